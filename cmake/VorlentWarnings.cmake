@@ -1,0 +1,12 @@
+# Every target of ours compiles with the same strict flags; third-party headers are system
+# includes, so their warnings do not fail our build.
+add_library(vorlent_flags INTERFACE)
+target_compile_options(vorlent_flags INTERFACE
+  -Wall -Wextra -Wpedantic -Werror -Wshadow -Wnon-virtual-dtor -Wold-style-cast
+  -Wcast-align -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough)
+target_compile_features(vorlent_flags INTERFACE cxx_std_20)
+if(VORLENT_SANITIZE)
+  target_compile_options(vorlent_flags INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(vorlent_flags INTERFACE -fsanitize=address,undefined)
+endif()
