@@ -1,0 +1,109 @@
+import { desktopIpc, errorText, isDesktopHost } from './host_ipc';
+import { captureSessionToken, sessionToken } from './session_token';
+
+export type CommandArgs = Record<string, unknown>;
+
+export interface Gateway {
+  readonly kind: 'desktop' | 'served';
+  invoke(name: string, args: CommandArgs): Promise<unknown>;
+}
+
+export const TOKEN_HEADER = 'X-Vorlent-Token';
+export const INVOKE_PATH = '/api/invoke';
+
+export function createDesktopGateway(): Gateway {
+  return {
+    kind: 'desktop',
+    invoke(name, args) {
+      // Looked up per call: the shell may replace or withdraw the object while the page lives.
+      const ipc = desktopIpc();
+      if (ipc == null || typeof ipc.invoke !== 'function') {
+        return Promise.reject(new Error(`Host bridge is not available for command "${name}"`));
+      }
+      return ipc.invoke(name, args);
+    },
+  };
+}
+
+type FetchFn = (input: string, init: RequestInit) => Promise<Response>;
+
+interface InvokeReply {
+  ok: boolean;
+  value?: unknown;
+  error?: unknown;
+}
+
+function isInvokeReply(body: unknown): body is InvokeReply {
+  return typeof body === 'object' && body !== null && typeof (body as { ok?: unknown }).ok === 'boolean';
+}
+
+export function createServedGateway(fetchFn: FetchFn = (input, init) => fetch(input, init)): Gateway {
+  captureSessionToken();
+  return {
+    kind: 'served',
+    async invoke(name, args) {
+      const headers: Record<string, string> = { 'Content-Type': 'application/json' };
+      const token = sessionToken();
+      if (token != null) headers[TOKEN_HEADER] = token;
+
+      let response: Response;
+      try {
+        response = await fetchFn(INVOKE_PATH, {
+          method: 'POST',
+          headers,
+          body: JSON.stringify({ name, args }),
+          credentials: 'same-origin',
+        });
+      } catch (error) {
+        throw new Error(`Host unreachable while running "${name}": ${errorText(error)}`);
+      }
+
+      const text = await response.text();
+      if (response.status !== 200) {
+        const detail = text.trim();
+        throw new Error(detail !== '' ? detail : `Host answered HTTP ${response.status} to "${name}"`);
+      }
+      let body: unknown;
+      try {
+        body = JSON.parse(text);
+      } catch {
+        throw new Error(`Host sent an unreadable reply to "${name}"`);
+      }
+      if (!isInvokeReply(body)) throw new Error(`Host sent an unreadable reply to "${name}"`);
+      if (!body.ok) throw new Error(typeof body.error === 'string' ? body.error : errorText(body.error));
+      return body.value ?? null;
+    },
+  };
+}
+
+let selection: { desktop: boolean; gateway: Gateway } | null = null;
+
+/** The gateway for the host the page sits in right now, rebuilt whenever that changed. */
+export function currentGateway(): Gateway {
+  const desktop = isDesktopHost();
+  if (selection == null || selection.desktop !== desktop) {
+    selection = { desktop, gateway: desktop ? createDesktopGateway() : createServedGateway() };
+  }
+  return selection.gateway;
+}
+
+/** Runs a host command. Rejects with an Error whose message is the host's error text. */
+export function invoke<T = unknown>(name: string, args: CommandArgs = {}): Promise<T> {
+  let gateway: Gateway;
+  try {
+    gateway = currentGateway();
+  } catch (error) {
+    return Promise.reject(error instanceof Error ? error : new Error(errorText(error)));
+  }
+  return gateway.invoke(name, args).then(
+    (value) => value as T,
+    (error: unknown) => {
+      throw error instanceof Error ? error : new Error(errorText(error));
+    },
+  );
+}
+
+/** Forgets the chosen implementation; tests use it to start from a clean page. */
+export function resetGatewayForTests(): void {
+  selection = null;
+}
