@@ -1,0 +1,16 @@
+#pragma once
+
+#include <filesystem>
+
+#include "bridge/command_table.h"
+
+namespace vorlent::bridge {
+
+struct HostContext {
+  std::filesystem::path appDataDir;
+};
+
+// The host's own file, path and storage commands, shared by every shell.
+void registerHostCommands(CommandTable& table, const HostContext& context);
+
+}  // namespace vorlent::bridge

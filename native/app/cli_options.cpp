@@ -1,0 +1,74 @@
+#include "cli_options.h"
+
+#include <charconv>
+
+namespace vorlent::app {
+namespace {
+
+Result<unsigned> parsePort(const std::string& text) {
+  unsigned value = 0;
+  const auto* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end || value > 65535) {
+    return Result<unsigned>::failure("--port needs a number from 0 to 65535, got '" + text + "'");
+  }
+  return value;
+}
+
+}  // namespace
+
+const char* usageText() {
+  return "Usage:\n"
+         "  vorlent [--data-dir DIR]              open the desktop window\n"
+         "  vorlent serve [--port N] [--host ADDR] [--data-dir DIR]\n"
+         "                                        serve the UI to a local browser\n"
+         "  vorlent --self-test [--screenshot FILE]\n"
+         "                                        open the window, check the bridge, exit\n"
+         "  vorlent --version | --help\n";
+}
+
+Result<CliOptions> parseCliOptions(const std::vector<std::string>& args) {
+  CliOptions options;
+  std::size_t i = 0;
+  if (!args.empty() && args[0] == "serve") {
+    options.mode = Mode::Serve;
+    i = 1;
+  }
+  for (; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    auto value = [&](const char* flag) -> Result<std::string> {
+      if (i + 1 >= args.size()) return Result<std::string>::failure(std::string(flag) + " needs a value");
+      return args[++i];
+    };
+    if (arg == "--help" || arg == "-h") {
+      options.mode = Mode::Help;
+    } else if (arg == "--version") {
+      options.mode = Mode::Version;
+    } else if (arg == "--data-dir") {
+      auto dir = value("--data-dir");
+      if (!dir) return Result<CliOptions>(dir.error());
+      options.dataDir = *dir;
+    } else if (arg == "--port" && options.mode == Mode::Serve) {
+      auto text = value("--port");
+      if (!text) return Result<CliOptions>(text.error());
+      auto port = parsePort(*text);
+      if (!port) return Result<CliOptions>(port.error());
+      options.port = *port;
+    } else if (arg == "--host" && options.mode == Mode::Serve) {
+      auto host = value("--host");
+      if (!host) return Result<CliOptions>(host.error());
+      options.host = *host;
+    } else if (arg == "--self-test" && options.mode == Mode::Desktop) {
+      options.selfTest = true;
+    } else if (arg == "--screenshot" && options.mode == Mode::Desktop) {
+      auto path = value("--screenshot");
+      if (!path) return Result<CliOptions>(path.error());
+      options.screenshotPath = *path;
+    } else {
+      return Result<CliOptions>::failure("unknown argument '" + arg + "'");
+    }
+  }
+  return options;
+}
+
+}  // namespace vorlent::app

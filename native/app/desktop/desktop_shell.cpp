@@ -1,0 +1,326 @@
+#include "desktop/desktop_shell.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "assets/asset_catalog.h"
+#include "bridge/event_sink.h"
+#include "desktop/ipc_bootstrap_js.h"
+
+namespace vorlent::desktop {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr guint kCloseGraceSeconds = 10;
+constexpr guint kSelfTestSeconds = 60;
+
+struct Shell : bridge::EventSink {
+  bridge::CommandTable* commands = nullptr;
+  config::HostConfig config;
+  DesktopOptions options;
+  std::string origin;  // "vorlent://app"
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;
+  bool closeRequested = false;
+  guint closeTimer = 0;
+  int exitStatus = 0;
+  bool selfTestStarted = false;
+
+  void emit(std::string_view event, const Json& payload) override {
+    if (view == nullptr) return;
+    const std::string script = "window.__VORLENT_EMIT__ && window.__VORLENT_EMIT__(" +
+                               Json(std::string(event)).dump() + "," +
+                               payload.dump(-1, ' ', false, Json::error_handler_t::replace) + ");";
+    webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr);
+  }
+
+  void resolve(std::int64_t id, const Result<Json>& result) {
+    if (view == nullptr) return;
+    const Json payload = result ? result.value() : Json(result.message());
+    const std::string script = "window.__VORLENT_RESOLVE__(" + std::to_string(id) + "," +
+                               (result ? "true" : "false") + "," +
+                               payload.dump(-1, ' ', false, Json::error_handler_t::replace) + ");";
+    webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr);
+  }
+
+  [[nodiscard]] bool pageIsOurs() const {
+    const char* uri = webkit_web_view_get_uri(view);
+    return uri != nullptr && std::string_view(uri).starts_with(origin + "/");
+  }
+
+  void destroyWindow() {
+    if (closeTimer != 0) {
+      g_source_remove(closeTimer);
+      closeTimer = 0;
+    }
+    if (window != nullptr) {
+      GtkWidget* w = window;
+      window = nullptr;
+      view = nullptr;
+      gtk_widget_destroy(w);
+    }
+  }
+
+  void finishSelfTest(int status, const std::string& message) {
+    std::fprintf(status == 0 ? stdout : stderr, "self-test: %s\n", message.c_str());
+    std::fflush(nullptr);
+    exitStatus = status;
+    destroyWindow();
+  }
+};
+
+void serveAsset(WebKitURISchemeRequest* request, gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  const auto found = assets::resolveAsset(path == nullptr ? "/" : path);
+  std::optional<std::string> body;
+  if (found.asset != nullptr) body = assets::decompress(*found.asset);
+  if (!body) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Not found");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  auto* bytes = new std::string(std::move(*body));
+  GBytes* gbytes = g_bytes_new_with_free_func(
+      bytes->data(), bytes->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, bytes);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(gbytes);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(gbytes)));
+  const std::string mime(found.asset->mimeType);
+  webkit_uri_scheme_response_set_content_type(response, mime.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Security-Policy",
+                              shell->config.contentSecurityPolicy.c_str());
+  soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(gbytes);
+}
+
+void onScriptMessage(WebKitUserContentManager* /*manager*/, WebKitJavascriptResult* result,
+                     gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  if (shell->view == nullptr || !shell->pageIsOurs()) return;
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (!jsc_value_is_string(value)) return;
+  gchar* text = jsc_value_to_string(value);
+  Json message = Json::parse(text, nullptr, false);
+  g_free(text);
+  if (!message.is_object() || !message["id"].is_number_integer() ||
+      !message["method"].is_string()) {
+    return;
+  }
+  const auto id = message["id"].get<std::int64_t>();
+  const auto method = message["method"].get<std::string>();
+  const Json params = message.contains("params") ? message["params"] : Json::object();
+  shell->commands->dispatch(method, params, [shell, id](Result<Json> reply) {
+    struct Delivery {
+      Shell* shell;
+      std::int64_t id;
+      Result<Json> reply;
+    };
+    g_main_context_invoke_full(
+        nullptr, G_PRIORITY_DEFAULT,
+        [](gpointer d) -> gboolean {
+          auto* delivery = static_cast<Delivery*>(d);
+          delivery->shell->resolve(delivery->id, delivery->reply);
+          return G_SOURCE_REMOVE;
+        },
+        new Delivery{shell, id, std::move(reply)},
+        [](gpointer d) { delete static_cast<Delivery*>(d); });
+  });
+}
+
+// The UI only ever lives on our scheme; anything else a page tries to navigate to is refused
+// rather than loaded into the window that holds the bridge.
+gboolean onDecidePolicy(WebKitWebView* /*view*/, WebKitPolicyDecision* decision,
+                        WebKitPolicyDecisionType type, gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    return FALSE;
+  }
+  auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = webkit_uri_request_get_uri(request);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri != nullptr &&
+      std::string_view(uri).starts_with(shell->origin + "/")) {
+    webkit_policy_decision_use(decision);
+  } else {
+    webkit_policy_decision_ignore(decision);
+  }
+  return TRUE;
+}
+
+gboolean onDeleteEvent(GtkWidget* /*widget*/, GdkEvent* /*event*/, gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  if (shell->closeRequested) return TRUE;  // already waiting for the page
+  shell->closeRequested = true;
+  shell->emit("window-close-requested", Json::object());
+  // A page that never answers must not make the window impossible to close.
+  shell->closeTimer = g_timeout_add_seconds(
+      kCloseGraceSeconds,
+      [](gpointer d) -> gboolean {
+        auto* s = static_cast<Shell*>(d);
+        s->closeTimer = 0;
+        std::fprintf(stderr, "vorlent: the page did not confirm its flush; closing anyway\n");
+        s->destroyWindow();
+        return G_SOURCE_REMOVE;
+      },
+      shell);
+  return TRUE;
+}
+
+constexpr const char* kSelfTestScript = R"JS(
+const deadline = Date.now() + 30000;
+while (!document.querySelector('[data-testid="app-ready"]')) {
+  if (Date.now() > deadline) throw new Error('the UI did not pass its start-up gate');
+  await new Promise((r) => setTimeout(r, 100));
+}
+const ipc = window.__VORLENT_IPC__;
+const key = '__self_test__';
+const value = JSON.stringify({ checkedAt: Date.now() });
+await ipc.invoke('set_stored_data', { key, value });
+const back = await ipc.invoke('get_stored_data', { key });
+await ipc.invoke('remove_stored_data', { key });
+if (back !== value) throw new Error('storage round trip answered ' + JSON.stringify(back));
+return document.title + ' ' + window.innerWidth + 'x' + window.innerHeight;
+)JS";
+
+void onSnapshot(GObject* source, GAsyncResult* res, gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  GError* error = nullptr;
+  cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), res, &error);
+  if (surface == nullptr) {
+    shell->finishSelfTest(1, std::string("screenshot failed: ") + (error ? error->message : "?"));
+    g_clear_error(&error);
+    return;
+  }
+  const auto status = cairo_surface_write_to_png(surface, shell->options.screenshotPath.c_str());
+  cairo_surface_destroy(surface);
+  if (status != CAIRO_STATUS_SUCCESS) {
+    shell->finishSelfTest(1, "could not write " + shell->options.screenshotPath);
+    return;
+  }
+  shell->finishSelfTest(0, "ok, screenshot in " + shell->options.screenshotPath);
+}
+
+void onSelfTestScript(GObject* source, GAsyncResult* res, gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source),
+                                                                          res, &error);
+  if (value == nullptr) {
+    shell->finishSelfTest(1, std::string("bridge round trip failed: ") +
+                                 (error != nullptr ? error->message : "unknown error"));
+    g_clear_error(&error);
+    return;
+  }
+  gchar* text = jsc_value_to_string(value);
+  std::fprintf(stdout, "self-test: page answered: %s\n", text);
+  g_free(text);
+  g_object_unref(value);
+  if (shell->options.screenshotPath.empty()) {
+    shell->finishSelfTest(0, "ok");
+    return;
+  }
+  webkit_web_view_get_snapshot(shell->view, WEBKIT_SNAPSHOT_REGION_VISIBLE,
+                               WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr, onSnapshot, shell);
+}
+
+void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  if (event != WEBKIT_LOAD_FINISHED || !shell->options.selfTest || shell->selfTestStarted) return;
+  shell->selfTestStarted = true;
+  webkit_web_view_call_async_javascript_function(view, kSelfTestScript, -1, nullptr, nullptr,
+                                                 nullptr, nullptr, onSelfTestScript, shell);
+}
+
+}  // namespace
+
+int runDesktop(bridge::CommandTable& commands, const config::HostConfig& config,
+               const DesktopOptions& options) {
+  if (!gtk_init_check(nullptr, nullptr)) {
+    std::fprintf(stderr, "vorlent: cannot open a window (no display); try `vorlent serve`\n");
+    return 1;
+  }
+  auto shell = std::make_unique<Shell>();
+  shell->commands = &commands;
+  shell->config = config;
+  shell->options = options;
+  shell->origin = config.assetScheme + "://app";
+
+  commands.add("window_close_ready", {}, [s = shell.get()](const bridge::Args&) {
+    // Destroy after answering, so the page's promise settles before its view goes away.
+    g_idle_add(
+        [](gpointer d) -> gboolean {
+          static_cast<Shell*>(d)->destroyWindow();
+          return G_SOURCE_REMOVE;
+        },
+        s);
+    return Result<Json>(Json(nullptr));
+  });
+
+  WebKitWebContext* context = webkit_web_context_new();
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, config.assetScheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, config.assetScheme.c_str());
+  webkit_web_context_register_uri_scheme(context, config.assetScheme.c_str(), serveAsset,
+                                         shell.get(), nullptr);
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  g_signal_connect(content, "script-message-received::vorlent", G_CALLBACK(onScriptMessage),
+                   shell.get());
+  webkit_user_content_manager_register_script_message_handler(content, "vorlent");
+  WebKitUserScript* bootstrap = webkit_user_script_new(
+      kIpcBootstrapJs, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, bootstrap);
+  webkit_user_script_unref(bootstrap);
+
+  shell->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                             "user-content-manager", content, nullptr));
+  g_object_unref(content);
+  g_object_unref(context);
+  g_signal_connect(shell->view, "decide-policy", G_CALLBACK(onDecidePolicy), shell.get());
+  g_signal_connect(shell->view, "load-changed", G_CALLBACK(onLoadChanged), shell.get());
+
+  shell->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_widget_set_name(shell->window, config.window.label.c_str());
+  gtk_window_set_role(GTK_WINDOW(shell->window), config.window.label.c_str());
+  gtk_window_set_title(GTK_WINDOW(shell->window), config.window.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(shell->window), config.window.width,
+                              config.window.height);
+  gtk_container_add(GTK_CONTAINER(shell->window), GTK_WIDGET(shell->view));
+  g_signal_connect(shell->window, "delete-event", G_CALLBACK(onDeleteEvent), shell.get());
+  g_signal_connect(shell->window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+
+  if (options.selfTest) {
+    g_timeout_add_seconds(
+        kSelfTestSeconds,
+        [](gpointer d) -> gboolean {
+          static_cast<Shell*>(d)->finishSelfTest(1, "timed out waiting for the page");
+          return G_SOURCE_REMOVE;
+        },
+        shell.get());
+  }
+
+  const std::string entry = shell->origin + "/" + config.window.entryPage;
+  webkit_web_view_load_uri(shell->view, entry.c_str());
+  gtk_widget_show_all(shell->window);
+  gtk_main();
+  return shell->exitStatus;
+}
+
+}  // namespace vorlent::desktop

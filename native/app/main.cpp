@@ -1,0 +1,109 @@
+#include <glib-unix.h>
+#include <glib.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bridge/command_table.h"
+#include "bridge/host_commands.h"
+#include "cli_options.h"
+#include "config/host_config.h"
+#include "desktop/desktop_shell.h"
+#include "platform/app_paths.h"
+#include "serve/serve_server.h"
+
+namespace {
+
+using vorlent::app::CliOptions;
+using vorlent::app::Mode;
+
+constexpr int kConfigFailureStatus = 101;
+
+bool hasDisplay() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
+int runServe(const vorlent::bridge::CommandTable& commands, const vorlent::config::HostConfig& config,
+             const CliOptions& options) {
+  vorlent::serve::ServeServer server(commands, config);
+  auto url = server.start({options.host, options.port});
+  if (!url) {
+    std::fprintf(stderr, "vorlent: %s\n", url.message().c_str());
+    return 1;
+  }
+  std::printf("Vorlent is running at %s\n", url->c_str());
+  std::printf("Open that address in a browser on this machine; press Ctrl+C to stop.\n");
+  std::fflush(stdout);
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  auto quit = [](gpointer l) -> gboolean {
+    g_main_loop_quit(static_cast<GMainLoop*>(l));
+    return G_SOURCE_REMOVE;
+  };
+  g_unix_signal_add(SIGTERM, quit, loop);
+  g_unix_signal_add(SIGINT, quit, loop);
+  g_main_loop_run(loop);
+  g_main_loop_unref(loop);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::signal(SIGPIPE, SIG_IGN);
+  auto parsed = vorlent::app::parseCliOptions(std::vector<std::string>(argv + 1, argv + argc));
+  if (!parsed) {
+    std::fprintf(stderr, "vorlent: %s\n%s", parsed.message().c_str(), vorlent::app::usageText());
+    return 2;
+  }
+  CliOptions options = *parsed;
+  if (options.mode == Mode::Help) {
+    std::fputs(vorlent::app::usageText(), stdout);
+    return 0;
+  }
+  if (options.mode == Mode::Version) {
+    std::puts("Vorlent 0.5.0");
+    return 0;
+  }
+
+  auto dataDir = vorlent::platform::appDataDir(options.dataDir);
+  if (!dataDir) {
+    std::fprintf(stderr, "%s\n", dataDir.message().c_str());
+    return 1;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(*dataDir / "storage", ec);
+  if (ec) {
+    std::fprintf(stderr, "Failed to create storage directory: %s\n", ec.message().c_str());
+    return 1;
+  }
+
+  vorlent::bridge::CommandTable commands;
+  vorlent::bridge::registerHostCommands(commands, {*dataDir});
+
+  std::optional<vorlent::Result<vorlent::config::HostConfig>> config;
+  const auto started = vorlent::config::runOnLargeStack([&] { config = vorlent::config::buildHostConfig(); });
+  if (!started) {
+    std::fprintf(stderr, "%s\n", started.message().c_str());
+    std::abort();
+  }
+  if (!config || !*config) {
+    std::fprintf(stderr, "failed to create the generated configuration: %s\n",
+                 config ? (*config).message().c_str() : "no result");
+    return kConfigFailureStatus;
+  }
+
+  if (options.mode == Mode::Desktop && !hasDisplay() && !options.selfTest) {
+    std::fprintf(stderr, "vorlent: no display found; serving the UI to a browser instead\n");
+    options.mode = Mode::Serve;
+  }
+  if (options.mode == Mode::Serve) return runServe(commands, config->value(), options);
+  return vorlent::desktop::runDesktop(commands, config->value(),
+                                      {options.selfTest, options.screenshotPath});
+}

@@ -1,0 +1,40 @@
+#include "cli_options.h"
+
+#include <gtest/gtest.h>
+
+namespace vorlent::app {
+namespace {
+
+TEST(CliOptions, ParsesEachMode) {
+  auto serve = parseCliOptions({"serve", "--port", "8080", "--data-dir", "/tmp/x"});
+  ASSERT_TRUE(serve.ok()) << serve.message();
+  EXPECT_EQ(serve->mode, Mode::Serve);
+  EXPECT_EQ(serve->port, 8080U);
+  EXPECT_EQ(serve->host, "127.0.0.1") << "serve must stay on loopback unless asked";
+  EXPECT_EQ(serve->dataDir, "/tmp/x");
+
+  auto desktop = parseCliOptions({"--self-test", "--screenshot", "/tmp/s.png"});
+  ASSERT_TRUE(desktop.ok());
+  EXPECT_EQ(desktop->mode, Mode::Desktop);
+  EXPECT_TRUE(desktop->selfTest);
+  EXPECT_EQ(desktop->screenshotPath, "/tmp/s.png");
+}
+
+TEST(CliOptions, RejectsBadInput) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+      {{"serve", "--port", "70000"}, "--port needs a number from 0 to 65535, got '70000'"},
+      {{"serve", "--port", "12x"}, "--port needs a number from 0 to 65535, got '12x'"},
+      {{"serve", "--port"}, "--port needs a value"},
+      {{"--port", "1"}, "unknown argument '--port'"},
+      {{"serve", "--self-test"}, "unknown argument '--self-test'"},
+      {{"--bogus"}, "unknown argument '--bogus'"},
+  };
+  for (const auto& [args, message] : cases) {
+    auto parsed = parseCliOptions(args);
+    ASSERT_FALSE(parsed.ok()) << args.front();
+    EXPECT_EQ(parsed.message(), message);
+  }
+}
+
+}  // namespace
+}  // namespace vorlent::app
