@@ -1,0 +1,87 @@
+import { test as base } from '@playwright/test';
+import { spawn, type ChildProcess } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { createInterface } from 'node:readline';
+
+export interface ServeHost {
+  /** The URL the host printed, token included. */
+  url: string;
+  origin: string;
+  port: number;
+  token: string;
+  dataDir: string;
+}
+
+const START_TIMEOUT_MS = 20_000;
+
+function startHost(bin: string, dataDir: string): Promise<{ child: ChildProcess; host: ServeHost }> {
+  const child = spawn(bin, ['serve', '--port', '0', '--data-dir', dataDir], {
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let stderr = '';
+  child.stderr?.setEncoding('utf8');
+  child.stderr?.on('data', (chunk: string) => {
+    stderr += chunk;
+  });
+
+  return new Promise((resolve, reject) => {
+    const fail = (why: string) => {
+      clearTimeout(timer);
+      child.kill('SIGKILL');
+      reject(new Error(`${why}\nstderr:\n${stderr}`));
+    };
+    const timer = setTimeout(() => fail('vorlent serve printed no URL in time'), START_TIMEOUT_MS);
+    child.once('error', (error) => fail(`could not start ${bin}: ${error.message}`));
+    child.once('exit', (code, signal) => fail(`vorlent serve exited early (code ${code}, signal ${signal})`));
+
+    const lines = createInterface({ input: child.stdout! });
+    lines.on('line', (line) => {
+      const match = /https?:\/\/\S+/.exec(line);
+      if (match == null) return;
+      clearTimeout(timer);
+      child.removeAllListeners('exit');
+      lines.close();
+      // Keep draining stdout so a chatty host never blocks on a full pipe.
+      child.stdout?.resume();
+      const url = new URL(match[0]);
+      resolve({
+        child,
+        host: {
+          url: url.toString(),
+          origin: url.origin,
+          port: Number(url.port),
+          token: url.searchParams.get('token') ?? '',
+          dataDir,
+        },
+      });
+    });
+  });
+}
+
+async function stopHost(child: ChildProcess): Promise<void> {
+  if (child.exitCode !== null || child.signalCode !== null) return;
+  const exited = new Promise<void>((resolve) => child.once('exit', () => resolve()));
+  child.kill('SIGTERM');
+  const timer = setTimeout(() => child.kill('SIGKILL'), 5_000);
+  await exited;
+  clearTimeout(timer);
+}
+
+export const test = base.extend<{ serveHost: ServeHost }>({
+  serveHost: async ({}, use) => {
+    const bin = process.env.VORLENT_BIN;
+    if (bin == null || bin === '') throw new Error('Set VORLENT_BIN to the vorlent binary to run the end-to-end tests');
+    const dataDir = mkdtempSync(join(tmpdir(), 'vorlent-e2e-'));
+    const { child, host } = await startHost(bin, dataDir);
+    try {
+      await use(host);
+    } finally {
+      await stopHost(child);
+      rmSync(dataDir, { recursive: true, force: true });
+    }
+  },
+});
+
+export { expect } from '@playwright/test';
