@@ -16,7 +16,8 @@ function raw(
 ): Promise<RawReply> {
   return new Promise((resolve, reject) => {
     const req = httpRequest(
-      { host: '127.0.0.1', port: host.port, method, path, headers: { Connection: 'close', ...headers } },
+      // A fresh connection per exchange: each case must stand on its own.
+      { host: '127.0.0.1', port: host.port, method, path, headers: { Connection: 'close', ...headers }, agent: false },
       (res) => {
         let text = '';
         res.setEncoding('utf8');
@@ -48,7 +49,7 @@ test('the served page passes the start-up gate and keeps stored values across a 
   await expect(result).toHaveText('(nothing stored)');
 
   await key.fill('e2e/greeting');
-  await value.fill('héllo, "world" ✓');
+  await value.fill('{"greeting": "héllo, \\"world\\" ✓"}');
   await value.press('Enter');
   await expect(page.getByText('Saved "e2e/greeting"')).toBeVisible();
 
@@ -56,7 +57,7 @@ test('the served page passes the start-up gate and keeps stored values across a 
   await expect(page.getByTestId('app-ready')).toBeVisible();
   await key.fill('e2e/greeting');
   await page.getByRole('button', { name: 'Load', exact: true }).click();
-  await expect(result).toHaveText('héllo, "world" ✓');
+  await expect(result).toHaveText('{"greeting": "héllo, \\"world\\" ✓"}');
 });
 
 test('the host refuses requests without the token, from a foreign Host or a foreign Origin', async ({ serveHost }) => {
@@ -105,11 +106,11 @@ test('screenshots of the served page in light and dark', async ({ page, serveHos
   await page.goto(serveHost.url);
   await expect(page.getByTestId('app-ready')).toBeVisible();
   await page.getByLabel('Key').fill('example');
-  await page.getByLabel('Value').fill('stored through the host');
+  await page.getByLabel('Value').fill('{"stored": "through the host"}');
   await page.getByRole('button', { name: 'Save', exact: true }).click();
   await expect(page.getByText('Saved "example"')).toBeVisible();
   await page.getByRole('button', { name: 'Load', exact: true }).click();
-  await expect(page.getByTestId('storage-result')).toHaveText('stored through the host');
+  await expect(page.getByTestId('storage-result')).toHaveText('{"stored": "through the host"}');
   await expect(page.getByText('Saved "example"')).toBeHidden();
   await page.screenshot({ path: 'test-results/serve.png' });
 

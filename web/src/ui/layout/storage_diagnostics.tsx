@@ -9,6 +9,18 @@ interface DiagnosticsFields {
 
 const NOTHING_STORED = '(nothing stored)';
 
+// The host's store holds JSON objects (the persisted state); a value file that does not
+// start with '{' counts as damaged and reads back as nothing. Warn instead of letting a
+// save look like it worked.
+const objectValueRule = {
+  warningOnly: true,
+  validator: async (_rule: unknown, value: unknown) => {
+    if (typeof value === 'string' && value !== '' && !value.trimStart().startsWith('{')) {
+      throw new Error('The store keeps JSON objects; this value will read back as nothing stored');
+    }
+  },
+};
+
 function describeLoaded(value: unknown): string {
   if (value == null) return NOTHING_STORED;
   return typeof value === 'string' ? value : JSON.stringify(value);
@@ -65,8 +77,8 @@ export function StorageDiagnostics() {
         <Form.Item label="Key" name="key" rules={[{ required: true, message: 'Enter a key' }]}>
           <Input autoComplete="off" spellCheck={false} autoFocus />
         </Form.Item>
-        <Form.Item label="Value" name="value">
-          <Input autoComplete="off" spellCheck={false} />
+        <Form.Item label="Value" name="value" rules={[objectValueRule]}>
+          <Input autoComplete="off" spellCheck={false} placeholder='{"example": true}' />
         </Form.Item>
         <Space>
           <Button type="primary" htmlType="submit" loading={busy === 'save'}>
