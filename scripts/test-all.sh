@@ -59,7 +59,7 @@ fuzz_smoke() {
   CC=clang CXX=clang++ scripts/build.sh build-fuzz -DVORLENT_FUZZ=ON -DVORLENT_BUILD_APP=OFF \
     -DVORLENT_BUILD_WEB=OFF -DVORLENT_BUILD_TESTS=OFF || return 1
   local failed=0 fuzzer corpus
-  for fuzzer in build-fuzz/native/fuzz/*_fuzz; do
+  for fuzzer in build-fuzz/native/fuzz/vorlent_fuzz_*; do
     [ -x "$fuzzer" ] || continue
     corpus=$(mktemp -d)
     if "$fuzzer" -max_total_time=15 -rss_limit_mb=4096 "$corpus" >"$results/$(basename "$fuzzer").log" 2>&1; then

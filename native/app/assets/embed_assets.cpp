@@ -84,7 +84,8 @@ int main(int argc, char** argv) {
       out << static_cast<unsigned>(static_cast<unsigned char>(packed[i])) << ',';
     }
     out << "0};\n";
-    const std::string rel = "/" + file.lexically_relative(root).generic_string();
+    std::string rel = "/";
+    rel += file.lexically_relative(root).generic_string();
     table << "    {\"" << rel << "\", \"" << mimeType(file) << "\", kData" << index << ", "
           << packed.size() << ", " << raw.size() << "},\n";
     ++index;

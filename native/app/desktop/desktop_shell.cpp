@@ -195,6 +195,8 @@ await ipc.invoke('set_stored_data', { key, value });
 const back = await ipc.invoke('get_stored_data', { key });
 await ipc.invoke('remove_stored_data', { key });
 if (back !== value) throw new Error('storage round trip answered ' + JSON.stringify(back));
+// Let styles injected at first render settle before anyone takes a picture.
+await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 500)));
 return document.title + ' ' + window.innerWidth + 'x' + window.innerHeight;
 )JS";
 

@@ -71,6 +71,9 @@ struct ServeServer::Impl {
                              headerOrEmpty(headers, "X-Vorlent-Token"),
                              headerOrEmpty(headers, "Cookie")};
     if (checkAccess(policy, facts) != Access::Allowed) {
+      // Refused peers get no second request on this connection.
+      soup_message_headers_replace(soup_server_message_get_response_headers(msg), "Connection",
+                                   "close");
       respondText(msg, SOUP_STATUS_FORBIDDEN, "Forbidden");
       return;
     }
