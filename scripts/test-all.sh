@@ -10,7 +10,6 @@ rm -rf "$results"
 mkdir -p "$results"
 steps=$results/steps.tsv
 : >"$steps"
-export CCACHE_DIR=${CCACHE_DIR:-$root/.cache/ccache}
 
 # step NAME COMMAND...: runs one step; its pass or fail is counted when it has no report of its own.
 step() {
