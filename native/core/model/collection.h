@@ -49,6 +49,8 @@ struct Collection {
   bool operator==(const Collection&) const = default;
 };
 
+// nlohmann finds these hooks by their names.
+// NOLINTBEGIN(readability-identifier-naming)
 void to_json(ordered_json& json, const SavedRequest& request);
 void from_json(const ordered_json& json, SavedRequest& request);
 void to_json(ordered_json& json, const Folder& folder);
@@ -60,6 +62,7 @@ void from_json(const ordered_json& json, Collection& collection);
 // by the node's shape.
 void to_json(ordered_json& json, const TreeItem& item);
 void from_json(const ordered_json& json, TreeItem& item);
+// NOLINTEND(readability-identifier-naming)
 
 Result<TreeItem> parseTreeItem(const ordered_json& json);
 

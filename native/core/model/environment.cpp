@@ -6,8 +6,6 @@
 
 namespace vorlent::model {
 
-using json_io::ObjectReader;
-using json_io::Reader;
 using json_io::writeExtra;
 
 Variables::Variables(std::initializer_list<Entry> entries) {

@@ -87,12 +87,15 @@ std::set<std::string> secretNames(const Variables& variables);
 void setTypedVariable(Variables& variables, std::string name, std::string value, std::string type,
                       std::string source);
 
+// nlohmann finds these hooks by their names.
+// NOLINTBEGIN(readability-identifier-naming)
 void to_json(ordered_json& json, const TypedVariable& variable);
 void from_json(const ordered_json& json, TypedVariable& variable);
 void to_json(ordered_json& json, const Variables& variables);
 void from_json(const ordered_json& json, Variables& variables);
 void to_json(ordered_json& json, const Environment& environment);
 void from_json(const ordered_json& json, Environment& environment);
+// NOLINTEND(readability-identifier-naming)
 
 Result<Variables> parseVariables(const ordered_json& json);
 Result<Environment> parseEnvironment(const ordered_json& json);

@@ -4,8 +4,6 @@
 
 namespace vorlent::model {
 
-using json_io::ObjectReader;
-using json_io::Reader;
 using json_io::writeExtra;
 
 // --- HistoryRequest -------------------------------------------------------------------------

@@ -75,6 +75,8 @@ struct BookmarkedRequest {
   bool operator==(const BookmarkedRequest&) const = default;
 };
 
+// nlohmann finds these hooks by their names.
+// NOLINTBEGIN(readability-identifier-naming)
 void to_json(ordered_json& json, const HistoryRequest& request);
 void from_json(const ordered_json& json, HistoryRequest& request);
 void to_json(ordered_json& json, const EnvironmentRef& ref);
@@ -83,6 +85,7 @@ void to_json(ordered_json& json, const HistoryEntry& entry);
 void from_json(const ordered_json& json, HistoryEntry& entry);
 void to_json(ordered_json& json, const BookmarkedRequest& bookmark);
 void from_json(const ordered_json& json, BookmarkedRequest& bookmark);
+// NOLINTEND(readability-identifier-naming)
 
 Result<HistoryRequest> parseHistoryRequest(const ordered_json& json);
 Result<HistoryEntry> parseHistoryEntry(const ordered_json& json);

@@ -174,6 +174,8 @@ struct RequestSpec {
 // A RequestSpec with a new id and every default: the editor's fresh request.
 RequestSpec newRequestSpec();
 
+// nlohmann finds these hooks by their names.
+// NOLINTBEGIN(readability-identifier-naming)
 void to_json(ordered_json& json, const KeyValueRow& row);
 void from_json(const ordered_json& json, KeyValueRow& row);
 void to_json(ordered_json& json, const FormDataRow& row);
@@ -194,6 +196,7 @@ void to_json(ordered_json& json, const SourceInfo& info);
 void from_json(const ordered_json& json, SourceInfo& info);
 void to_json(ordered_json& json, const RequestSpec& spec);
 void from_json(const ordered_json& json, RequestSpec& spec);
+// NOLINTEND(readability-identifier-naming)
 
 Result<KeyValueRow> parseKeyValueRow(const ordered_json& json);
 Result<FormDataRow> parseFormDataRow(const ordered_json& json);

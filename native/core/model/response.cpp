@@ -4,8 +4,6 @@
 
 namespace vorlent::model {
 
-using json_io::ObjectReader;
-using json_io::Reader;
 using json_io::writeExtra;
 
 bool json_io::read(Reader& reader, const ordered_json& json, ResponseHeaders& out) {

@@ -42,10 +42,13 @@ struct ResponseRecord {
   bool operator==(const ResponseRecord&) const = default;
 };
 
+// nlohmann finds these hooks by their names.
+// NOLINTBEGIN(readability-identifier-naming)
 void to_json(ordered_json& json, const ResponseMetadata& metadata);
 void from_json(const ordered_json& json, ResponseMetadata& metadata);
 void to_json(ordered_json& json, const ResponseRecord& response);
 void from_json(const ordered_json& json, ResponseRecord& response);
+// NOLINTEND(readability-identifier-naming)
 
 Result<ResponseMetadata> parseResponseMetadata(const ordered_json& json);
 Result<ResponseRecord> parseResponseRecord(const ordered_json& json);
