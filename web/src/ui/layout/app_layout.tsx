@@ -1,16 +1,28 @@
-import { Layout, Switch, Tooltip, Typography } from 'antd';
+import { App, Flex, Layout, Switch, Tooltip, Typography } from 'antd';
 import { MoonOutlined, SunOutlined } from '@ant-design/icons';
+import { errorText } from '../../bridge/host_ipc';
+import { useDispatch } from '../../state/hooks';
 import type { ThemeMode } from './theme';
+import { StateCard } from './state_card';
 import { StorageDiagnostics } from './storage_diagnostics';
 import './layout.css';
 
 interface AppLayoutProps {
+  /** The theme shown, resolved from the `ui` slice. */
   theme: ThemeMode;
-  onThemeChange: (mode: ThemeMode) => void;
 }
 
-export function AppLayout({ theme, onThemeChange }: AppLayoutProps) {
+export function AppLayout({ theme }: AppLayoutProps) {
+  const dispatch = useDispatch();
+  const { message } = App.useApp();
   const dark = theme === 'dark';
+
+  const setTheme = (mode: ThemeMode) => {
+    dispatch({ type: 'ui/setTheme', payload: mode }).catch((error: unknown) => {
+      void message.error(errorText(error));
+    });
+  };
+
   return (
     <Layout className="app-layout" data-testid="app-ready">
       <Layout.Header className="app-topbar">
@@ -22,14 +34,17 @@ export function AppLayout({ theme, onThemeChange }: AppLayoutProps) {
             aria-label="Dark theme"
             data-testid="theme-toggle"
             checked={dark}
-            onChange={(checked) => onThemeChange(checked ? 'dark' : 'light')}
+            onChange={(checked) => setTheme(checked ? 'dark' : 'light')}
             checkedChildren={<MoonOutlined />}
             unCheckedChildren={<SunOutlined />}
           />
         </Tooltip>
       </Layout.Header>
       <Layout.Content className="app-content">
-        <StorageDiagnostics />
+        <Flex wrap gap={24} align="flex-start">
+          <StateCard />
+          <StorageDiagnostics />
+        </Flex>
       </Layout.Content>
     </Layout>
   );

@@ -1,21 +1,54 @@
-import { useEffect, useState } from 'react';
-import { App, ConfigProvider } from 'antd';
+import { useEffect } from 'react';
+import { App, Button, ConfigProvider } from 'antd';
+import { useAppSelector, useMirror, useMirrorStatus } from '../../state/hooks';
 import { AppLayout } from './app_layout';
 import { installCloseHandshake } from './close_handshake';
-import { applyDocumentTheme, themeConfigFor, type ThemeMode } from './theme';
+import { HostNotifications } from './host_notifications';
+import { applyDocumentTheme, themeConfigFor, useThemeMode } from './theme';
+import '../startup/startup.css';
 
-/** The application once the host has answered: theme, close handshake and the layout. */
+/** The application once the host has answered: the state mirror, theme, close handshake and layout. */
 export function AppRoot() {
-  // View-local for now; the theme moves into the `ui` slice with the store.
-  const [theme, setTheme] = useState<ThemeMode>('light');
+  const mirror = useMirror();
+  const status = useMirrorStatus();
 
-  useEffect(() => applyDocumentTheme(theme), [theme]);
+  useEffect(() => mirror.connect(), [mirror]);
   useEffect(() => installCloseHandshake(), []);
 
+  if (status.phase === 'ready') return <ThemedApp />;
+
+  if (status.phase === 'failed') {
+    return (
+      <div className="startup-screen" role="alert">
+        <div className="startup-failed">
+          <h2 className="startup-failed-title">Unable to load the application state</h2>
+          <p>{status.error}</p>
+          <Button type="primary" onClick={() => void mirror.loadSnapshot().catch(() => undefined)} autoFocus>
+            Retry
+          </Button>
+        </div>
+      </div>
+    );
+  }
+
+  // Until the state arrives nothing knows the user's theme: this screen follows the system's.
   return (
-    <ConfigProvider theme={themeConfigFor(theme)}>
+    <div className="startup-screen startup-loading" role="status" aria-live="polite">
+      Loading...
+    </div>
+  );
+}
+
+function ThemedApp() {
+  const mode = useThemeMode(useAppSelector((state) => state.ui.theme));
+
+  useEffect(() => applyDocumentTheme(mode), [mode]);
+
+  return (
+    <ConfigProvider theme={themeConfigFor(mode)}>
       <App>
-        <AppLayout theme={theme} onThemeChange={setTheme} />
+        <HostNotifications />
+        <AppLayout theme={mode} />
       </App>
     </ConfigProvider>
   );

@@ -1,6 +1,34 @@
+import { useSyncExternalStore } from 'react';
 import { theme, type ThemeConfig } from 'antd';
 
 export type ThemeMode = 'light' | 'dark';
+
+const DARK_SCHEME_QUERY = '(prefers-color-scheme: dark)';
+
+/** What the page shows for the `ui` slice's theme: `system` follows the operating system. */
+export function resolveThemeMode(setting: unknown, systemPrefersDark: boolean): ThemeMode {
+  if (setting === 'dark') return 'dark';
+  if (setting === 'system' && systemPrefersDark) return 'dark';
+  return 'light';
+}
+
+function darkSchemeQuery(): MediaQueryList | null {
+  return typeof window.matchMedia === 'function' ? window.matchMedia(DARK_SCHEME_QUERY) : null;
+}
+
+function subscribeToScheme(cb: () => void): () => void {
+  const query = darkSchemeQuery();
+  query?.addEventListener('change', cb);
+  return () => query?.removeEventListener('change', cb);
+}
+
+const systemPrefersDark = () => darkSchemeQuery()?.matches ?? false;
+
+/** The theme to show, following the operating system's scheme as it changes. */
+export function useThemeMode(setting: unknown): ThemeMode {
+  const prefersDark = useSyncExternalStore(subscribeToScheme, systemPrefersDark, systemPrefersDark);
+  return resolveThemeMode(setting, prefersDark);
+}
 
 export const DARK_TOKENS = {
   colorPrimary: '#1890ff',

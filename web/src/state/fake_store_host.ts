@@ -1,0 +1,143 @@
+import { vi } from 'vitest';
+import type { MirrorHost } from './mirror';
+import type { AppState, SliceKey, SliceStates, StateChanges, StoreAction } from './types';
+
+/** A whole state as a freshly started host sends it. */
+export function sampleState(): AppState {
+  return {
+    request: {
+      id: '5f0c6a8e-4d1b-4c53-9a57-2f8e1b0c9d11',
+      method: 'GET',
+      url: '',
+      headers: [],
+      params: [],
+      pathParams: [],
+      bodyType: 'none',
+      body: { json: '{}', formData: [], urlencoded: [], raw: '', binaryPath: '' },
+      auth: { type: 'none' },
+    },
+    environment: { environments: [], activeEnvironmentId: null },
+    collection: { collections: [], activeCollectionId: null, activeItemId: null, favorites: [] },
+    ui: {
+      theme: 'light',
+      sidebarCollapsed: false,
+      sidebarWidth: 300,
+      activeSidebarPanel: 'collections',
+      editorFontSize: 14,
+      responseView: 'pretty',
+      requestPanelHeight: 300,
+      showLineNumbers: true,
+      showMinimap: false,
+      wordWrap: true,
+      globalRequestSettings: {
+        timeout_ms: 0,
+        followRedirects: false,
+        maxRedirects: 10,
+        autoEncodeUrl: false,
+        validateSsl: true,
+      },
+      onboarding: { hasSeenWelcome: false, hasSeenTour: false, hasLoadedExamples: false },
+    },
+    history: { entries: [] },
+    responseBodyCache: {},
+    favorites: { savedRequests: [], favorites: [] },
+    cookieJar: {},
+    recents: { items: [], maxItems: 10 },
+    workspaceSync: {},
+    workspaceIntent: {
+      flowState: 'idle',
+      selectedIntent: null,
+      selectedPath: null,
+      currentPlan: null,
+      planOptions: { autosync: false, startFreshInApp: true, overwritePolicy: 'ask' },
+      lastApplyResult: null,
+      error: null,
+      sessionBackups: [],
+      isModalOpen: false,
+    },
+    secretRuntime: {},
+    openapi: {},
+    _persist: { version: -1, rehydrated: true },
+  };
+}
+
+type Listener = (payload: unknown) => void;
+
+/**
+ * A stand-in for the host's store behind `store_snapshot` and `dispatch`: it knows the few
+ * setters the screens under test send, keeps revisions like the host, and can hold its replies
+ * back to show what the page does while they are on their way.
+ */
+export function createFakeStoreHost(initial: AppState = sampleState()) {
+  let state = initial;
+  const revisions: Record<string, number> = {};
+  for (const key of Object.keys(initial)) if (key !== '_persist') revisions[key] = 1;
+  const listeners = new Map<string, Set<Listener>>();
+  const heldReplies: Array<() => void> = [];
+  let holdReplies = false;
+  let emitEvents = true;
+
+  const emit = (event: string, payload: unknown) => {
+    for (const cb of [...(listeners.get(event) ?? [])]) cb(payload);
+  };
+
+  /** Changes a slice as the host would, answering the `{ slices, revisions }` message. */
+  const change = <K extends SliceKey>(key: K, patch: Partial<SliceStates[K]>): StateChanges => {
+    state = { ...state, [key]: { ...state[key], ...patch } };
+    revisions[key] = (revisions[key] ?? 0) + 1;
+    return { slices: { [key]: state[key] }, revisions: { [key]: revisions[key]! } };
+  };
+
+  const reducers: Record<string, (payload: unknown) => StateChanges | null> = {
+    'request/setUrl': (url) => change('request', { url: String(url) }),
+    'request/setMethod': (method) => change('request', { method: method as SliceStates['request']['method'] }),
+    'ui/setTheme': (theme) => (theme === state.ui.theme ? null : change('ui', { theme: theme as 'light' })),
+  };
+
+  const invoke = vi.fn(async (name: string, args: Record<string, unknown>): Promise<unknown> => {
+    if (name === 'store_snapshot') return { state: structuredClone(state), revisions: { ...revisions } };
+    if (name !== 'dispatch') throw new Error(`Command ${name} not found`);
+    const action = args.action as StoreAction;
+    const reduce = reducers[action.type];
+    if (reduce === undefined) throw new Error(`Unknown action ${action.type}`);
+    const changes = reduce(action.payload);
+    if (changes != null && emitEvents) emit('state', changes);
+    if (holdReplies) await new Promise<void>((resolve) => heldReplies.push(resolve));
+    return changes;
+  });
+
+  const host: MirrorHost = {
+    invoke,
+    listen(event, cb) {
+      const set = listeners.get(event) ?? new Set();
+      set.add(cb);
+      listeners.set(event, set);
+      return () => {
+        set.delete(cb);
+      };
+    },
+  };
+
+  return {
+    host,
+    invoke,
+    emit,
+    /** A change the host makes by itself, announced as an event. */
+    external<K extends SliceKey>(key: K, patch: Partial<SliceStates[K]>) {
+      emit('state', change(key, patch));
+    },
+    state: () => state,
+    holdReplies(hold: boolean) {
+      holdReplies = hold;
+    },
+    emitEvents(on: boolean) {
+      emitEvents = on;
+    },
+    /** Lets the oldest held reply go. */
+    releaseReply() {
+      heldReplies.shift()?.();
+    },
+    heldReplyCount: () => heldReplies.length,
+    listenerCount: (event: string) => listeners.get(event)?.size ?? 0,
+  };
+}
