@@ -111,6 +111,8 @@ test('screenshots of the served page in light and dark', async ({ page, serveHos
   await expect(page.getByText('Saved "example"')).toBeVisible();
   await page.getByRole('button', { name: 'Load', exact: true }).click();
   await expect(page.getByTestId('storage-result')).toHaveText('{"stored": "through the host"}');
+  await page.getByLabel('URL', { exact: true }).fill('https://127.0.0.1:8443/api/v1/users?page=2');
+  await expect(page.getByTestId('state-url')).toHaveText('https://127.0.0.1:8443/api/v1/users?page=2');
   await expect(page.getByText('Saved "example"')).toBeHidden();
   await page.screenshot({ path: 'test-results/serve.png' });
 

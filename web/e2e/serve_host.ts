@@ -12,11 +12,19 @@ export interface ServeHost {
   port: number;
   token: string;
   dataDir: string;
+  /**
+   * Stops the process with SIGTERM, as a session manager would, and starts a new one on the
+   * same data dir. The new process has its own port and token, so the fields above change.
+   * Rejects when the process had to be killed or exited with an error.
+   */
+  restart(): Promise<void>;
 }
 
 const START_TIMEOUT_MS = 20_000;
 
-function startHost(bin: string, dataDir: string): Promise<{ child: ChildProcess; host: ServeHost }> {
+type Address = Omit<ServeHost, 'restart'>;
+
+function startHost(bin: string, dataDir: string): Promise<{ child: ChildProcess; host: Address }> {
   const child = spawn(bin, ['serve', '--port', '0', '--data-dir', dataDir], {
     stdio: ['ignore', 'pipe', 'pipe'],
   });
@@ -60,13 +68,19 @@ function startHost(bin: string, dataDir: string): Promise<{ child: ChildProcess;
   });
 }
 
-async function stopHost(child: ChildProcess): Promise<void> {
-  if (child.exitCode !== null || child.signalCode !== null) return;
-  const exited = new Promise<void>((resolve) => child.once('exit', () => resolve()));
+interface Exit {
+  code: number | null;
+  signal: NodeJS.Signals | null;
+}
+
+async function stopHost(child: ChildProcess): Promise<Exit> {
+  if (child.exitCode !== null || child.signalCode !== null) return { code: child.exitCode, signal: child.signalCode };
+  const exited = new Promise<Exit>((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
   child.kill('SIGTERM');
   const timer = setTimeout(() => child.kill('SIGKILL'), 5_000);
-  await exited;
+  const exit = await exited;
   clearTimeout(timer);
+  return exit;
 }
 
 export const test = base.extend<{ serveHost: ServeHost }>({
@@ -74,7 +88,18 @@ export const test = base.extend<{ serveHost: ServeHost }>({
     const bin = process.env.VORLENT_BIN;
     if (bin == null || bin === '') throw new Error('Set VORLENT_BIN to the vorlent binary to run the end-to-end tests');
     const dataDir = mkdtempSync(join(tmpdir(), 'vorlent-e2e-'));
-    const { child, host } = await startHost(bin, dataDir);
+    let { child, host: address } = await startHost(bin, dataDir);
+    const host: ServeHost = {
+      ...address,
+      async restart() {
+        const exit = await stopHost(child);
+        if (exit.signal === 'SIGKILL' || (exit.code !== null && exit.code !== 0)) {
+          throw new Error(`vorlent serve did not stop cleanly on SIGTERM (code ${exit.code}, signal ${exit.signal})`);
+        }
+        ({ child, host: address } = await startHost(bin, dataDir));
+        Object.assign(host, address);
+      },
+    };
     try {
       await use(host);
     } finally {

@@ -1,0 +1,44 @@
+import { expect, test } from './serve_host';
+
+test('an edit in the page goes through the host store and survives a restart of the host', async ({
+  page,
+  serveHost,
+}) => {
+  const address = 'http://127.0.0.1:8080/users/{id}?expand=roles&q=a%20b';
+  await page.goto(serveHost.url);
+  await expect(page.getByTestId('app-ready')).toBeVisible();
+
+  const urlInput = page.getByLabel('URL', { exact: true });
+  const echo = page.getByTestId('state-url');
+  await expect(page.getByTestId('state-method')).toHaveText('GET');
+
+  // Key by key: every keystroke is a dispatch whose answer comes back while typing goes on.
+  await urlInput.pressSequentially(address);
+  await expect(urlInput).toHaveValue(address);
+  await expect(echo).toHaveText(address);
+
+  await page.getByTestId('theme-toggle').click();
+  await expect(page.locator('html')).toHaveAttribute('data-theme', 'dark');
+
+  await serveHost.restart();
+  // A new process has a new port and token: the old page cannot reach it, a new load can.
+  await page.goto(serveHost.url);
+  await expect(page.getByTestId('app-ready')).toBeVisible();
+  await expect(echo).toHaveText(address);
+  await expect(urlInput).toHaveValue(address);
+  await expect(page.locator('html')).toHaveAttribute('data-theme', 'dark');
+});
+
+test('a change from another page reaches this one through the host events', async ({ page, context, serveHost }) => {
+  await page.goto(serveHost.url);
+  await expect(page.getByTestId('app-ready')).toBeVisible();
+
+  const other = await context.newPage();
+  await other.goto(serveHost.url);
+  await expect(other.getByTestId('app-ready')).toBeVisible();
+  await other.getByLabel('URL', { exact: true }).fill('http://127.0.0.1:9/from-the-other-page');
+
+  await expect(page.getByTestId('state-url')).toHaveText('http://127.0.0.1:9/from-the-other-page');
+  await expect(page.getByLabel('URL', { exact: true })).toHaveValue('http://127.0.0.1:9/from-the-other-page');
+  await other.close();
+});
