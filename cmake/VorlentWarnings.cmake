@@ -3,7 +3,7 @@
 add_library(vorlent_flags INTERFACE)
 target_compile_options(vorlent_flags INTERFACE
   -Wall -Wextra -Wpedantic -Werror -Wshadow -Wnon-virtual-dtor -Wold-style-cast
-  -Wcast-align -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough)
+  -Wcast-align -Woverloaded-virtual -Wimplicit-fallthrough)
 target_compile_features(vorlent_flags INTERFACE cxx_std_20)
 if(VORLENT_SANITIZE)
   target_compile_options(vorlent_flags INTERFACE

@@ -1,0 +1,39 @@
+#include "bridge/store_commands.h"
+
+namespace vorlent::bridge {
+
+StoreBridge::StoreBridge(store::Store& store, EventSink& events, store::Executor& executor)
+    : store_(store), events_(events), executor_(executor), mirror_(store) {
+  store_.subscribe([this](const store::Action&) {
+    if (publishScheduled_) return;
+    publishScheduled_ = true;
+    executor_.post([this] {
+      publishScheduled_ = false;
+      publish();
+    });
+  });
+}
+
+Json StoreBridge::publish() {
+  Json changes = mirror_.takeChanges();
+  if (!changes.is_null()) events_.emit("state", changes);
+  return changes;
+}
+
+void StoreBridge::registerCommands(CommandTable& table) {
+  table.add("store_snapshot", {}, [this](const Args&) { return Result<Json>(mirror_.snapshot()); });
+  table.add("dispatch", {{"action", ArgType::Object}}, [this](const Args& args) -> Result<Json> {
+    const Json& action = args.json("action");
+    auto type = action.find("type");
+    if (type == action.end() || !type->is_string() || type->get<std::string>().empty()) {
+      return Result<Json>::failure(
+          "invalid args `action` for command `dispatch`: an action needs a text `type`");
+    }
+    auto payload = action.find("payload");
+    store_.dispatch(store::Action(type->get<std::string>(),
+                                  payload == action.end() ? Json(nullptr) : *payload));
+    return publish();
+  });
+}
+
+}  // namespace vorlent::bridge

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "bridge/command_table.h"
+#include "bridge/event_sink.h"
+#include "store/executor.h"
+#include "store/store.h"
+#include "store/ui_mirror.h"
+
+namespace vorlent::bridge {
+
+// The page's view of the store: `store_snapshot` once, `dispatch` for every intent, and a
+// "state" event with the changed slices after each batch of dispatches (also for dispatches
+// made by the core itself, such as a finished send). The reply to `dispatch` carries the same
+// changes, so the page's mirror is current when its promise resolves in either shell.
+class StoreBridge {
+ public:
+  StoreBridge(store::Store& store, EventSink& events, store::Executor& executor);
+
+  void registerCommands(CommandTable& table);
+
+  // Sends what changed since the last publication, if anything; answers it.
+  Json publish();
+
+ private:
+  store::Store& store_;
+  EventSink& events_;
+  store::Executor& executor_;
+  store::UiMirror mirror_;
+  bool publishScheduled_ = false;
+};
+
+}  // namespace vorlent::bridge

@@ -1,0 +1,76 @@
+#include "store/name_match.h"
+
+#include <cstdint>
+
+namespace vorlent::store {
+namespace {
+
+char32_t lowerCodePoint(char32_t c) {
+  if (c >= U'A' && c <= U'Z') return c + 32;
+  if (c < 0xC0) return c;
+  if (c <= 0xDE) return c == 0xD7 ? c : c + 32;  // U+00D7 is the multiplication sign
+  if (c >= 0x100 && c <= 0x17F) {
+    const bool evenUpper = (c <= 0x12F) || (c >= 0x132 && c <= 0x137) || (c >= 0x14A && c <= 0x177);
+    const bool oddUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+    if (evenUpper && c % 2 == 0) return c + 1;
+    if (oddUpper && c % 2 == 1) return c + 1;
+    if (c == 0x178) return 0xFF;
+    return c;
+  }
+  if (c == 0x386) return 0x3AC;
+  if (c >= 0x388 && c <= 0x38A) return c + 37;
+  if (c == 0x38C) return 0x3CC;
+  if (c == 0x38E || c == 0x38F) return c + 63;
+  if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 32;
+  if (c >= 0x400 && c <= 0x40F) return c + 80;
+  if (c >= 0x410 && c <= 0x42F) return c + 32;
+  return c;
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+}  // namespace
+
+std::string foldCase(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<std::uint8_t>(text[i]);
+    if (lead < 0x80) {
+      out.push_back(static_cast<char>(lowerCodePoint(lead)));
+      ++i;
+      continue;
+    }
+    // Only two-byte sequences hold letters this folds; everything longer is copied as it is.
+    if ((lead & 0xE0) == 0xC0 && i + 1 < text.size()) {
+      const auto trail = static_cast<std::uint8_t>(text[i + 1]);
+      const char32_t c = (static_cast<char32_t>(lead & 0x1F) << 6) | (trail & 0x3F);
+      if ((trail & 0xC0) == 0x80 && c >= 0x80) {
+        appendUtf8(out, lowerCodePoint(c));
+        i += 2;
+        continue;
+      }
+    }
+    out.push_back(text[i]);
+    ++i;
+  }
+  return out;
+}
+
+bool sameName(std::string_view a, std::string_view b) {
+  if (a.size() == b.size() && a == b) return true;
+  return foldCase(a) == foldCase(b);
+}
+
+}  // namespace vorlent::store
