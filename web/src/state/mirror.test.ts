@@ -163,6 +163,33 @@ describe('mirror dispatch', () => {
     expect(mirror.getState()).toBe(before);
   });
 
+  it('sends intents one at a time in the order they were made, past a refused one', async () => {
+    const { fake, mirror } = await loadedMirror();
+    fake.holdReplies(true);
+    fake.emitEvents(false);
+    const sent = ['http://a', 'http://ab', 'http://abc'].map((url) =>
+      mirror.dispatch({ type: 'request/setUrl', payload: url }),
+    );
+    const refused = mirror.dispatch({ type: 'nope/nothing' });
+    const last = mirror.dispatch({ type: 'request/setMethod', payload: 'POST' });
+
+    const dispatched = () => fake.invoke.mock.calls.filter(([name]) => name === 'dispatch').length;
+    await vi.waitFor(() => expect(fake.heldReplyCount()).toBe(1));
+    expect(dispatched()).toBe(1);
+    for (let i = 0; i < 2; i += 1) {
+      fake.releaseReply();
+      await vi.waitFor(() => expect(fake.heldReplyCount()).toBe(1));
+    }
+    fake.releaseReply();
+    await expect(refused).rejects.toThrow('Unknown action nope/nothing');
+    await vi.waitFor(() => expect(fake.heldReplyCount()).toBe(1));
+    fake.releaseReply();
+    await Promise.all([...sent, last]);
+
+    expect(fake.state().request.url).toBe('http://abc');
+    expect(mirror.getState().request).toMatchObject({ url: 'http://abc', method: 'POST' });
+  });
+
   it('applies a change heard by event and by reply once, whichever comes first', async () => {
     const orders: Array<(mirror: Mirror, fake: ReturnType<typeof createFakeStoreHost>) => Promise<void>> = [
       // The event comes while the reply is held back.

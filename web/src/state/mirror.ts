@@ -65,6 +65,7 @@ export function createMirror(host: MirrorHost): Mirror {
   const revisions = new Map<string, number>();
   const listeners = new Set<() => void>();
   let loading: Promise<void> | null = null;
+  let queue: Promise<unknown> = Promise.resolve();
 
   const notify = () => {
     for (const cb of [...listeners]) cb();
@@ -162,10 +163,15 @@ export function createMirror(host: MirrorHost): Mirror {
         listeners.delete(cb);
       };
     },
-    async dispatch(action) {
-      const reply = await host.invoke(DISPATCH_COMMAND, { action });
-      // null: the host changed nothing.
-      if (reply != null) applyChanges(reply);
+    dispatch(action) {
+      // One at a time, in the order they were made: a served page's requests may travel on
+      // several connections, and a host that received "ab" after "abc" would keep "ab".
+      const sent = queue.then(() => host.invoke(DISPATCH_COMMAND, { action }));
+      queue = sent.catch(() => undefined);
+      return sent.then((reply) => {
+        // null: the host changed nothing.
+        if (reply != null) applyChanges(reply);
+      });
     },
     connect() {
       // Listening first: a change made while the snapshot is on its way arrives as an event,

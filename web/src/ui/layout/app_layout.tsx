@@ -41,7 +41,7 @@ export function AppLayout({ theme }: AppLayoutProps) {
         </Tooltip>
       </Layout.Header>
       <Layout.Content className="app-content">
-        <Flex wrap gap={24} align="flex-start">
+        <Flex className="app-cards" wrap gap={24} align="flex-start">
           <StateCard />
           <StorageDiagnostics />
         </Flex>
