@@ -33,6 +33,16 @@ EffectiveSettings resolveSettings(const std::optional<RequestSettings>& requestS
   return out;
 }
 
+void setFormDataRowType(FormDataRow& row, const std::string& type) {
+  row.type = type;
+  row.value.clear();
+  if (row.isFile()) {
+    row.fileName = std::string();
+  } else {
+    row.fileName.reset();
+  }
+}
+
 RequestSpec newRequestSpec() {
   RequestSpec spec;
   spec.id = newId();

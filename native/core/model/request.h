@@ -47,6 +47,10 @@ struct FormDataRow {
   bool operator==(const FormDataRow&) const = default;
 };
 
+// Switches a part between "text" and "file": the value is cleared either way; a file part gets
+// an empty `fileName` to fill in, a text part loses it.
+void setFormDataRowType(FormDataRow& row, const std::string& type);
+
 // Every body variant side by side, so switching the body type loses nothing. Members missing
 // from a stored record read as these defaults.
 struct RequestBody {

@@ -240,6 +240,19 @@ TEST(ModelJson, NlohmannHooksThrowJsonErrorsOnBadInput) {
   EXPECT_THROW((void)bad.get<KeyValueRow>(), ordered_json::exception);
 }
 
+TEST(ModelJson, SwitchingAPartTypeClearsItsValue) {
+  FormDataRow row;
+  row.key = "doc";
+  row.value = "typed text";
+  setFormDataRowType(row, "file");
+  EXPECT_EQ(ordered_json(row).dump(),
+            R"({"key":"doc","value":"","enabled":true,"type":"file","fileName":""})");
+  row.value = "/home/ana/a.pdf";
+  row.fileName = "a.pdf";
+  setFormDataRowType(row, "text");
+  EXPECT_EQ(ordered_json(row).dump(), R"({"key":"doc","value":"","enabled":true,"type":"text"})");
+}
+
 TEST(ModelJson, RowFlagsAndSettingsResolve) {
   KeyValueRow absent;
   absent.enabled.reset();
