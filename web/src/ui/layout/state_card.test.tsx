@@ -52,18 +52,18 @@ describe('state card', () => {
     type('h');
     type('ht');
     type('htt');
-    await vi.waitFor(() => expect(fake.heldReplyCount()).toBe(3));
+    await vi.waitFor(() => expect(fake.heldReplyCount()).toBe(1));
 
     await act(async () => fake.releaseReply());
     await vi.waitFor(() => expect(echo.textContent).toBe('h'));
     expect(input.value).toBe('htt');
 
-    await act(async () => {
-      fake.releaseReply();
-      fake.releaseReply();
-    });
-    await vi.waitFor(() => expect(echo.textContent).toBe('htt'));
-    expect(input.value).toBe('htt');
+    for (const url of ['ht', 'htt']) {
+      await vi.waitFor(() => expect(fake.heldReplyCount()).toBe(1));
+      await act(async () => fake.releaseReply());
+      await vi.waitFor(() => expect(echo.textContent).toBe(url));
+      expect(input.value).toBe('htt');
+    }
   });
 
   it('shows a change made elsewhere once its own edits are answered', async () => {
