@@ -51,8 +51,7 @@ function isRevision(value: unknown): value is number {
 }
 
 function asPersistState(value: unknown): PersistState {
-  // Holding the host's state is what makes the page rehydrated; a host that leaves the
-  // marker out still sent the whole state.
+  // A host that leaves the marker out still sent the whole state: the page holds it now.
   if (isRecord(value) && typeof value.version === 'number' && typeof value.rehydrated === 'boolean') {
     return { version: value.version, rehydrated: value.rehydrated };
   }
@@ -132,10 +131,9 @@ export function createMirror(host: MirrorHost): Mirror {
     const run = (async () => {
       try {
         const changed = applySnapshot(await host.invoke(SNAPSHOT_COMMAND, {}));
-        if (changed || status.phase !== 'ready') {
-          status = { phase: 'ready', error: null };
-          notify();
-        }
+        const wasReady = status.phase === 'ready';
+        if (!wasReady) status = { phase: 'ready', error: null };
+        if (changed || !wasReady) notify();
       } catch (error) {
         console.error('Could not load the application state from the host:', error);
         // A page that already holds the state keeps showing it; only the first load fails.
