@@ -39,15 +39,24 @@ std::vector<std::string> stringsIn(const Json& payload) {
 constexpr std::array<std::string_view, 3> addedCollectionActions{
     "addCollection", "importCollection", "replaceCollection"};
 
-constexpr std::array<std::string_view, 14> namedCollectionActions{
-    "upsertCollection", "updateCollection",     "deleteCollection",     "addFolder",
-    "updateFolder",     "addRequest",           "updateRequest",        "deleteItem",
-    "moveItem",         "duplicateRequest",     "toggleFavorite",       "copyItemToCollection",
-    "moveItemToCollection", "updateCollectionContent"};
+constexpr std::array<std::string_view, 14> namedCollectionActions{"upsertCollection",
+                                                                  "updateCollection",
+                                                                  "deleteCollection",
+                                                                  "addFolder",
+                                                                  "updateFolder",
+                                                                  "addRequest",
+                                                                  "updateRequest",
+                                                                  "deleteItem",
+                                                                  "moveItem",
+                                                                  "duplicateRequest",
+                                                                  "toggleFavorite",
+                                                                  "copyItemToCollection",
+                                                                  "moveItemToCollection",
+                                                                  "updateCollectionContent"};
 
 constexpr std::array<std::string_view, 9> namedEnvironmentActions{
-    "updateEnvironment", "deleteEnvironment",   "addVariable",
-    "updateVariable",    "deleteVariable",      "addTypedVariable",
+    "updateEnvironment",   "deleteEnvironment", "addVariable",
+    "updateVariable",      "deleteVariable",    "addTypedVariable",
     "updateTypedVariable", "setVariableType",   "addEnvironment"};
 
 template <std::size_t N>
@@ -135,7 +144,9 @@ void ChangeTracker::clearEnvironments() {
   deletedEnvironments_.clear();
 }
 
-void ChangeTracker::markCollectionChanged(std::string_view id) { insert(changedCollections_, id); }
+void ChangeTracker::markCollectionChanged(std::string_view id) {
+  insert(changedCollections_, id);
+}
 
 void ChangeTracker::markEnvironmentChanged(std::string_view id) {
   insert(changedEnvironments_, id);
@@ -191,8 +202,7 @@ void ChangeTracker::recordCollectionAction(Store& store, const Action& action, c
   next(action);
 }
 
-void ChangeTracker::recordEnvironmentAction(Store& store, const Action& action,
-                                            const Next& next) {
+void ChangeTracker::recordEnvironmentAction(Store& store, const Action& action, const Next& next) {
   const std::string_view name = action.name();
   if (name == "applyEnvironmentsSnapshot") {
     clearEnvironments();

@@ -52,8 +52,9 @@ std::vector<std::string> namesOf(const Items& items) {
 }
 
 bool holdsName(const Items& items, std::string_view name) {
-  return std::any_of(items.begin(), items.end(),
-                     [name](const TreeItem& item) { return sameName(model::itemName(item), name); });
+  return std::any_of(items.begin(), items.end(), [name](const TreeItem& item) {
+    return sameName(model::itemName(item), name);
+  });
 }
 
 // The list a node goes into: the collection's root list, or the items of the folder given.
@@ -480,7 +481,8 @@ bool applyCollectionsSnapshot(CollectionState& state, const Json& payload) {
   if (!collections) return false;
   if (text(payload, "mode") == "replace") {
     state.collections = std::move(*collections);
-    if (!state.activeCollectionId || findCollectionIn(state, *state.activeCollectionId) == nullptr) {
+    if (!state.activeCollectionId ||
+        findCollectionIn(state, *state.activeCollectionId) == nullptr) {
       state.activeCollectionId = state.collections.empty()
                                      ? std::nullopt
                                      : std::optional<std::string>(state.collections.front().id);
@@ -524,11 +526,13 @@ bool updateCollectionContent(CollectionState& state, const Json& payload) {
   const bool rename = updateName != nullptr && updateName->is_boolean() && updateName->get<bool>();
 
   collection->items = std::move(items);
-  if (auto description = text(*content, "description")) collection->description = std::move(description);
+  if (auto description = text(*content, "description"))
+    collection->description = std::move(description);
   if (auto name = text(*content, "name"); rename && name && !name->empty()) {
-    const bool taken = std::any_of(
-        state.collections.begin(), state.collections.end(),
-        [&](const Collection& other) { return &other != collection && sameName(other.name, *name); });
+    const bool taken = std::any_of(state.collections.begin(), state.collections.end(),
+                                   [&](const Collection& other) {
+                                     return &other != collection && sameName(other.name, *name);
+                                   });
     if (!taken) collection->name = std::move(*name);
   }
   if (state.activeCollectionId == collection->id && state.activeItemId &&
@@ -564,7 +568,9 @@ std::map<std::string, TypedSlice<CollectionState>::Handler, std::less<>> handler
   };
 }
 
-Json idOrNull(const std::optional<std::string>& id) { return id ? Json(*id) : Json(nullptr); }
+Json idOrNull(const std::optional<std::string>& id) {
+  return id ? Json(*id) : Json(nullptr);
+}
 
 // An id member of a stored state: text, null or absent; anything else makes the state unusable.
 bool readId(const Json& stored, const char* key, std::optional<std::string>& out) {

@@ -35,7 +35,8 @@ std::string duplicateName(const std::vector<std::string>& siblingNames, const st
 // The collection of that id in the state, or null.
 const model::Collection* findCollection(const CollectionState& state, std::string_view id);
 // The collection whose tree holds a node of that id, or null.
-const model::Collection* collectionContaining(const CollectionState& state, std::string_view itemId);
+const model::Collection* collectionContaining(const CollectionState& state,
+                                              std::string_view itemId);
 
 class CollectionSlice : public TypedSlice<CollectionState> {
  public:

@@ -40,10 +40,9 @@ Environment* target(EnvironmentState& state, const Json& payload) {
 
 bool nameTakenByOther(const EnvironmentState& state, const std::string& name,
                       const Environment* self) {
-  return std::any_of(state.environments.begin(), state.environments.end(),
-                     [&](const Environment& other) {
-                       return &other != self && sameName(other.name, name);
-                     });
+  return std::any_of(
+      state.environments.begin(), state.environments.end(),
+      [&](const Environment& other) { return &other != self && sameName(other.name, name); });
 }
 
 std::optional<std::vector<Environment>> environmentList(const Json* json) {

@@ -159,11 +159,21 @@ TypedSlice<RequestSpec>::Handler removeRow(RowList<Row> list) {
   };
 }
 
-std::vector<KeyValueRow>& headers(RequestSpec& r) { return r.headers; }
-std::vector<KeyValueRow>& params(RequestSpec& r) { return r.params; }
-std::vector<KeyValueRow>& pathParams(RequestSpec& r) { return r.pathParams; }
-std::vector<KeyValueRow>& urlencoded(RequestSpec& r) { return r.body.urlencoded; }
-std::vector<FormDataRow>& formData(RequestSpec& r) { return r.body.formData; }
+std::vector<KeyValueRow>& headers(RequestSpec& r) {
+  return r.headers;
+}
+std::vector<KeyValueRow>& params(RequestSpec& r) {
+  return r.params;
+}
+std::vector<KeyValueRow>& pathParams(RequestSpec& r) {
+  return r.pathParams;
+}
+std::vector<KeyValueRow>& urlencoded(RequestSpec& r) {
+  return r.body.urlencoded;
+}
+std::vector<FormDataRow>& formData(RequestSpec& r) {
+  return r.body.formData;
+}
 
 TypedSlice<RequestSpec>::Handler setText(std::string& (*field)(RequestSpec&)) {
   return [field](RequestSpec& state, const Json& payload) {
@@ -173,12 +183,24 @@ TypedSlice<RequestSpec>::Handler setText(std::string& (*field)(RequestSpec&)) {
   };
 }
 
-std::string& methodOf(RequestSpec& r) { return r.method; }
-std::string& urlOf(RequestSpec& r) { return r.url; }
-std::string& bodyTypeOf(RequestSpec& r) { return r.bodyType; }
-std::string& jsonBodyOf(RequestSpec& r) { return r.body.json; }
-std::string& rawBodyOf(RequestSpec& r) { return r.body.raw; }
-std::string& binaryPathOf(RequestSpec& r) { return r.body.binaryPath; }
+std::string& methodOf(RequestSpec& r) {
+  return r.method;
+}
+std::string& urlOf(RequestSpec& r) {
+  return r.url;
+}
+std::string& bodyTypeOf(RequestSpec& r) {
+  return r.bodyType;
+}
+std::string& jsonBodyOf(RequestSpec& r) {
+  return r.body.json;
+}
+std::string& rawBodyOf(RequestSpec& r) {
+  return r.body.raw;
+}
+std::string& binaryPathOf(RequestSpec& r) {
+  return r.body.binaryPath;
+}
 
 bool setUrlAndExtractParams(RequestSpec& state, const Json& payload) {
   if (!payload.is_string()) return false;

@@ -141,7 +141,9 @@ Json secretPayload(const std::string& environmentId, const std::string& name) {
   return Json{{"environmentId", environmentId}, {"key", name}};
 }
 
-bool isSecretType(const Json& payload) { return text(payload, "type") == "secret"; }
+bool isSecretType(const Json& payload) {
+  return text(payload, "type") == "secret";
+}
 
 // What must happen to the runtime values because of one environment action, decided before the
 // environment slice empties anything.
@@ -189,7 +191,8 @@ std::vector<std::pair<std::string, std::string>> heldValues(const EnvironmentSta
   if (runtime.state().secrets.empty()) return held;
   for (const model::Environment& environment : environments.environments) {
     for (const auto& entry : environment.variables) {
-      if (runtime.value(environment.id, entry.first)) held.emplace_back(environment.id, entry.first);
+      if (runtime.value(environment.id, entry.first))
+        held.emplace_back(environment.id, entry.first);
     }
   }
   return held;
@@ -250,7 +253,8 @@ Middleware secretCaptureMiddleware() {
     for (const auto& [environmentId, name] : held) {
       const model::Environment* environment = findEnvironment(after, environmentId);
       if (environment == nullptr || environment->variables.find(name) == nullptr) {
-        store.dispatch(Action("secretRuntime/deleteSecretValue", secretPayload(environmentId, name)));
+        store.dispatch(
+            Action("secretRuntime/deleteSecretValue", secretPayload(environmentId, name)));
       }
     }
   };
