@@ -1,0 +1,298 @@
+#include "transport/test_server.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "platform/base64.h"
+
+namespace vorlent::transport::testing {
+
+namespace {
+
+using nlohmann::ordered_json;
+using std::chrono::milliseconds;
+
+// Handlers that stall wait here, so stopping the servers never waits for them.
+struct Stalls {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool stopping = false;
+  std::atomic<int> stalledBodies{0};
+
+  void waitFor(milliseconds duration) {
+    std::unique_lock lock(mutex);
+    changed.wait_for(lock, duration, [this] { return stopping; });
+  }
+};
+
+Stalls& stalls() {
+  static Stalls instance;
+  return instance;
+}
+
+// A 1x1 transparent PNG.
+const std::string& pngBytes() {
+  static const std::string bytes = [] {
+    const unsigned char raw[] = {
+        0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48,
+        0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00,
+        0x00, 0x1F, 0x15, 0xC4, 0x89, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x44, 0x41, 0x54, 0x78,
+        0x9C, 0x63, 0x00, 0x01, 0x00, 0x00, 0x05, 0x00, 0x01, 0x0D, 0x0A, 0x2D, 0xB4, 0x00,
+        0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+    return std::string(reinterpret_cast<const char*>(raw), sizeof raw);
+  }();
+  return bytes;
+}
+
+std::string lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// What the request looked like on arrival.
+void echo(const httplib::Request& request, httplib::Response& response) {
+  ordered_json out = ordered_json::object();
+  out["method"] = request.method;
+  out["path"] = request.path;
+  out["target"] = request.target;
+  ordered_json headers = ordered_json::object();
+  for (const auto& [name, value] : request.headers) {
+    // The server's own bookkeeping, not something the client sent.
+    if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" ||
+        name == "LOCAL_PORT") {
+      continue;
+    }
+    headers[lower(name)].push_back(value);
+  }
+  out["headers"] = headers;
+  out["bodyBase64"] = platform::base64Encode(request.body);
+  ordered_json files = ordered_json::array();
+  for (const auto& [name, file] : request.files) {
+    files.push_back({{"name", file.name},
+                     {"filename", file.filename},
+                     {"contentType", file.content_type},
+                     {"contentBase64", platform::base64Encode(file.content)}});
+  }
+  out["files"] = files;
+  response.set_content(out.dump(-1, ' ', false, ordered_json::error_handler_t::replace),
+                       "application/json");
+}
+
+void redirect(const httplib::Request& request, httplib::Response& response) {
+  const int status =
+      request.has_param("status") ? std::stoi(request.get_param_value("status")) : 302;
+  response.status = status;
+  response.set_header("Location", request.get_param_value("to"));
+  response.set_content("redirecting", "text/plain");
+}
+
+void bigBody(const httplib::Request& request, httplib::Response& response) {
+  const auto size = static_cast<std::size_t>(std::stoull(request.get_param_value("size")));
+  const std::string type =
+      request.has_param("type") ? request.get_param_value("type") : "application/json";
+  const auto chunk = std::make_shared<std::string>(64 * 1024, 'x');
+  if (request.get_param_value("length") == "1") {
+    response.set_content_provider(
+        size, type, [chunk](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+          (void)offset;
+          return sink.write(chunk->data(), std::min(length, chunk->size()));
+        });
+    return;
+  }
+  auto sent = std::make_shared<std::size_t>(0);
+  response.set_chunked_content_provider(
+      type, [chunk, sent, size](std::size_t, httplib::DataSink& sink) {
+        if (*sent >= size) {
+          sink.done();
+          return true;
+        }
+        const std::size_t length = std::min(chunk->size(), size - *sent);
+        *sent += length;
+        return sink.write(chunk->data(), length);
+      });
+}
+
+void addRoutes(httplib::Server& server) {
+  server.Get("/echo", echo);
+  server.Post("/echo", echo);
+  server.Put("/echo", echo);
+  server.Patch("/echo", echo);
+  server.Delete("/echo", echo);
+  server.Options("/echo", echo);
+
+  server.Get("/redirect", redirect);
+  server.Post("/redirect", redirect);
+  server.Put("/redirect", redirect);
+  server.Get(R"(/chain/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
+    const int left = std::stoi(request.matches[1]);
+    response.status = 302;
+    response.set_header("Location", left <= 1 ? "/echo" : "/chain/" + std::to_string(left - 1));
+  });
+  // Relative locations, so resolution is part of the loop.
+  server.Get("/loop/a", [](const httplib::Request&, httplib::Response& response) {
+    response.status = 302;
+    response.set_header("Location", "b");
+  });
+  server.Get("/loop/b", [](const httplib::Request&, httplib::Response& response) {
+    response.status = 301;
+    response.set_header("Location", "/loop/a");
+  });
+
+  server.Get("/set-cookie", [](const httplib::Request&, httplib::Response& response) {
+    response.set_header("Set-Cookie", "a=1; Path=/");
+    response.set_header("Set-Cookie", "b=2; HttpOnly");
+    response.set_content("{}", "application/json");
+  });
+  server.Get("/headers", [](const httplib::Request&, httplib::Response& response) {
+    response.set_header("X-Multi", "one");
+    response.set_header("X-Multi", "two");
+    response.set_header("X-Mixed-Case", "kept");
+    response.set_header("Content-Security-Policy", "default-src 'none'");
+    response.set_header("Content-Security-Policy-Report-Only", "default-src 'none'");
+    response.set_header("X-Vorlent-Token", "internal");
+    response.set_header("Link", "<vorlent://app/index.html>; rel=preload");
+    response.set_content("ok", "text/plain");
+  });
+  server.Get(R"(/status/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
+    response.status = std::stoi(request.matches[1]);
+    response.set_content("status body", "text/plain");
+  });
+
+  server.Get("/slow", [](const httplib::Request& request, httplib::Response& response) {
+    stalls().waitFor(milliseconds(std::stoi(request.get_param_value("ms"))));
+    response.set_content("done", "text/plain");
+  });
+  server.Get("/never", [](const httplib::Request&, httplib::Response& response) {
+    stalls().waitFor(milliseconds(5000));
+    response.set_content("too late", "text/plain");
+  });
+  server.Get("/stall-body", [](const httplib::Request&, httplib::Response& response) {
+    response.set_chunked_content_provider("application/octet-stream",
+                                          [](std::size_t offset, httplib::DataSink& sink) {
+                                            if (offset == 0) {
+                                              const std::string first(1024, 'a');
+                                              if (!sink.write(first.data(), first.size()))
+                                                return false;
+                                              stalls().stalledBodies.fetch_add(1);
+                                              return true;
+                                            }
+                                            stalls().waitFor(milliseconds(5000));
+                                            return false;
+                                          });
+  });
+
+  server.Get("/big", bigBody);
+  server.Get("/png", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content(pngBytes(), "image/png");
+  });
+  server.Get("/attachment", [](const httplib::Request&, httplib::Response& response) {
+    response.set_header("Content-Disposition", "attachment; filename=\"r.csv\"");
+    response.set_content("a,b\n1,2\n", "text/csv");
+  });
+  server.Get("/bad-utf8", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content(std::string("ok \xFF end \xE2\x82"), "text/plain");
+  });
+  server.Get("/bom", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content(std::string("\xEF\xBB\xBF{\"a\":1}"), "application/json");
+  });
+}
+
+struct Servers {
+  httplib::Server main;
+  httplib::Server other;
+  std::thread mainThread;
+  std::thread otherThread;
+};
+
+Servers& servers() {
+  static Servers instance;
+  return instance;
+}
+
+int listenOn(httplib::Server& server, std::thread& thread) {
+  // Handlers that stall hold a worker each; give the pool room for them.
+  server.new_task_queue = [] { return new httplib::ThreadPool(32); };
+  server.set_keep_alive_max_count(1000);
+  // Headers and body leave in separate writes; without this every reply waits for a delayed ACK.
+  server.set_tcp_nodelay(true);
+  addRoutes(server);
+  const int port = server.bind_to_any_port("127.0.0.1");
+  thread = std::thread([&server] { server.listen_after_bind(); });
+  while (!server.is_running()) std::this_thread::sleep_for(milliseconds(1));
+  return port;
+}
+
+int unusedPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+class ServerEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { TestServer::get().start(); }
+  void TearDown() override { TestServer::get().stop(); }
+};
+
+[[maybe_unused]] const auto* const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(new ServerEnvironment);
+
+}  // namespace
+
+TestServer& TestServer::get() {
+  static TestServer instance;
+  return instance;
+}
+
+void TestServer::start() {
+  // A proxy from the environment must not come between the tests and their loopback servers.
+  ::setenv("no_proxy", "*", 1);
+  ::setenv("NO_PROXY", "*", 1);
+  port_ = listenOn(servers().main, servers().mainThread);
+  otherPort_ = listenOn(servers().other, servers().otherThread);
+  closedPort_ = unusedPort();
+}
+
+void TestServer::stop() {
+  {
+    const std::lock_guard lock(stalls().mutex);
+    stalls().stopping = true;
+  }
+  stalls().changed.notify_all();
+  servers().main.stop();
+  servers().other.stop();
+  servers().mainThread.join();
+  servers().otherThread.join();
+}
+
+std::string TestServer::url(std::string_view path) const {
+  return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
+}
+
+std::string TestServer::otherUrl(std::string_view path) const {
+  return "http://127.0.0.1:" + std::to_string(otherPort_) + std::string(path);
+}
+
+int TestServer::stalledBodies() const {
+  return stalls().stalledBodies.load();
+}
+
+}  // namespace vorlent::transport::testing

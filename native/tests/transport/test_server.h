@@ -1,0 +1,32 @@
+#pragma once
+
+// The loopback HTTP servers the transport tests talk to: started once for the whole test
+// binary, on ports the OS picks. A second server on another port gives a second origin.
+#include <string>
+#include <string_view>
+
+namespace vorlent::transport::testing {
+
+class TestServer {
+ public:
+  // The running servers; started by the test environment before the first test.
+  static TestServer& get();
+
+  [[nodiscard]] std::string url(std::string_view path) const;
+  [[nodiscard]] std::string otherUrl(std::string_view path) const;
+  // A loopback port nobody listens on.
+  [[nodiscard]] int closedPort() const { return closedPort_; }
+
+  // How many /stall-body responses have sent their first bytes.
+  [[nodiscard]] int stalledBodies() const;
+
+  void start();
+  void stop();
+
+ private:
+  int port_ = 0;
+  int otherPort_ = 0;
+  int closedPort_ = 0;
+};
+
+}  // namespace vorlent::transport::testing

@@ -1,0 +1,597 @@
+// The transport against real loopback servers.
+#include "transport/transport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/base64.h"
+#include "platform/temp_dir.h"
+#include "transport/query.h"
+#include "transport/reply.h"
+#include "transport/test_server.h"
+
+namespace vorlent::transport {
+namespace {
+
+using nlohmann::ordered_json;
+using std::chrono::milliseconds;
+using testing::TestServer;
+
+TransportConfig quietConfig(Profile profile = Profile::Desktop) {
+  TransportConfig config;
+  config.profile = profile;
+  config.log = [](std::string_view) {};
+  return config;
+}
+
+SendRequestOptions request(std::string url, std::string method = "GET") {
+  SendRequestOptions options;
+  options.url = std::move(url);
+  options.method = std::move(method);
+  return options;
+}
+
+ordered_json jsonBody(const model::ResponseRecord& reply) {
+  return ordered_json::parse(reply.body, nullptr, false);
+}
+
+// The single value of a response header, or the values joined with "|".
+std::string headerValue(const model::ResponseRecord& reply, const std::string& name) {
+  for (const auto& [key, value] : reply.metadata.headers) {
+    if (key != name) continue;
+    if (const auto* single = std::get_if<std::string>(&value)) return *single;
+    std::string joined;
+    for (const std::string& item : std::get<std::vector<std::string>>(value)) {
+      joined += (joined.empty() ? "" : "|") + item;
+    }
+    return joined;
+  }
+  return "<absent>";
+}
+
+// What the echo endpoint saw of one request header, or "<absent>".
+std::string seen(const ordered_json& echo, const std::string& name) {
+  const auto& headers = echo.at("headers");
+  if (!headers.contains(name)) return "<absent>";
+  std::string joined;
+  for (const auto& value : headers.at(name)) {
+    joined += (joined.empty() ? "" : "|") + value.get<std::string>();
+  }
+  return joined;
+}
+
+std::string seenBody(const ordered_json& echo) {
+  return platform::base64Decode(echo.at("bodyBase64").get<std::string>()).value();
+}
+
+void expectError(const model::ResponseRecord& reply, const std::string& error) {
+  EXPECT_EQ(reply.metadata.status, 0);
+  const ordered_json body = jsonBody(reply);
+  ASSERT_TRUE(body.is_object()) << reply.body;
+  EXPECT_EQ(body.value("error", ""), error);
+  const model::ResponseHeaders json = {{"content-type", std::string("application/json")}};
+  EXPECT_EQ(reply.metadata.headers, json);
+  EXPECT_EQ(reply.metadata.sizeBytes, static_cast<std::int64_t>(utf8ByteLength(error)));
+}
+
+class TransportTest : public ::testing::Test {
+ protected:
+  model::ResponseRecord send(SendRequestOptions options) {
+    return transport_.sendBlocking(std::move(options));
+  }
+  model::ResponseRecord get(const std::string& path) { return send(request(server_.url(path))); }
+
+  TestServer& server_ = TestServer::get();
+  Transport transport_{quietConfig()};
+};
+
+// --- the request --------------------------------------------------------------------------
+
+TEST_F(TransportTest, PlainGetReachesTheServerAsABrowserWould) {
+  const model::ResponseRecord reply = get("/echo");
+  ASSERT_EQ(reply.metadata.status, 200) << reply.body;
+  const ordered_json echo = jsonBody(reply);
+  EXPECT_EQ(echo.at("method"), "GET");
+  EXPECT_EQ(seen(echo, "user-agent"), "Vorlent/1.0");
+  EXPECT_EQ(seen(echo, "origin"), "<absent>");
+  EXPECT_EQ(seen(echo, "content-type"), "<absent>");
+  EXPECT_EQ(headerValue(reply, "content-type"), "application/json");
+  EXPECT_EQ(reply.metadata.isBinary, false);
+  EXPECT_FALSE(reply.metadata.fileName.has_value());
+  EXPECT_FALSE(reply.metadata.isTruncated.has_value());
+  EXPECT_EQ(reply.metadata.sizeBytes, static_cast<std::int64_t>(reply.body.size()));
+  EXPECT_GE(reply.metadata.timeMs, 0);
+}
+
+TEST_F(TransportTest, HeaderRowsAreCleanedUpBeforeTheyGoOut) {
+  SendRequestOptions options = request(server_.url("/echo"));
+  options.headers = {{"Origin", "https://evil.example"},
+                     {"Referer", "https://x.example"},
+                     {"Sec-Fetch-Site", "cross-site"},
+                     {"X-Empty", ""},
+                     {"X-Null", std::nullopt},
+                     {"Authorization", "Authorization: Bearer abc"},
+                     {"Cookie", "a=1"},
+                     {"Cookie", "b=2"},
+                     {"X-Dup", "first"},
+                     {"X-Dup", "last"},
+                     {"User-Agent", "custom/2"},
+                     {"Content-Length", "999"}};
+  const ordered_json echo = jsonBody(send(options));
+  EXPECT_EQ(seen(echo, "origin"), "<absent>");
+  EXPECT_EQ(seen(echo, "referer"), "<absent>");
+  EXPECT_EQ(seen(echo, "sec-fetch-site"), "<absent>");
+  EXPECT_EQ(seen(echo, "x-empty"), "<absent>");
+  EXPECT_EQ(seen(echo, "x-null"), "<absent>");
+  EXPECT_EQ(seen(echo, "authorization"), "Bearer abc");
+  EXPECT_EQ(seen(echo, "cookie"), "a=1; b=2");
+  EXPECT_EQ(seen(echo, "x-dup"), "last");
+  EXPECT_EQ(seen(echo, "user-agent"), "custom/2");
+  // A GET carries no body, so no length either, whatever the row said.
+  EXPECT_EQ(seen(echo, "content-length"), "<absent>");
+}
+
+TEST_F(TransportTest, ParamsAreEncodedAndAppendedAllRowsCounted) {
+  SendRequestOptions options = request(server_.url("/echo?fixed=1#section"));
+  options.params = {{"q", "a b&c"}, {"empty", std::nullopt}, {"", "dropped"}, {"ü", "✓"}};
+  const ordered_json echo = jsonBody(send(options));
+  EXPECT_EQ(echo.at("target"), "/echo?fixed=1&q=a%20b%26c&empty=&%C3%BC=%E2%9C%93");
+}
+
+TEST_F(TransportTest, BodiesGoOnlyWithTheMethodsThatCarryThem) {
+  struct Case {
+    std::string method;
+    std::optional<std::string> body;
+    std::vector<OptionRow> headers;
+    std::string seenMethod;
+    std::string seenBody;
+    std::string seenType;
+  };
+  const std::vector<Case> cases = {
+      {"GET", "ignored", {}, "GET", "", "<absent>"},
+      {"OPTIONS", "ignored", {}, "OPTIONS", "", "<absent>"},
+      {"POST", "hello", {}, "POST", "hello", "text/plain;charset=UTF-8"},
+      {"POST", "{}", {{"content-type", "application/json"}}, "POST", "{}", "application/json"},
+      {"POST", "", {}, "POST", "", "<absent>"},
+      {"POST", std::nullopt, {}, "POST", "", "<absent>"},
+      {"PUT", "put body", {}, "PUT", "put body", "text/plain;charset=UTF-8"},
+      {"PATCH", "patch body", {}, "PATCH", "patch body", "text/plain;charset=UTF-8"},
+      {"DELETE", "delete body", {}, "DELETE", "delete body", "text/plain;charset=UTF-8"},
+      {"post", "lower", {}, "POST", "lower", "text/plain;charset=UTF-8"},
+  };
+  for (const Case& c : cases) {
+    SendRequestOptions options = request(server_.url("/echo"), c.method);
+    options.body = c.body;
+    options.headers = c.headers;
+    const model::ResponseRecord reply = send(options);
+    ASSERT_EQ(reply.metadata.status, 200) << c.method << " " << reply.body;
+    const ordered_json echo = jsonBody(reply);
+    EXPECT_EQ(echo.at("method"), c.seenMethod) << c.method;
+    EXPECT_EQ(seenBody(echo), c.seenBody) << c.method;
+    EXPECT_EQ(seen(echo, "content-type"), c.seenType) << c.method;
+  }
+}
+
+TEST_F(TransportTest, HeadReturnsHeadersWithoutBody) {
+  const model::ResponseRecord reply = send(request(server_.url("/echo"), "HEAD"));
+  EXPECT_EQ(reply.metadata.status, 200);
+  EXPECT_EQ(reply.body, "");
+  EXPECT_EQ(reply.metadata.sizeBytes, 0);
+}
+
+class TransportFilesTest : public TransportTest {
+ protected:
+  std::string writeFile(const std::string& name, const std::string& bytes) {
+    const std::string path = dir_.str(name);
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+
+  static std::string allBytes() {
+    std::string bytes;
+    for (int i = 0; i < 256; ++i) bytes.push_back(static_cast<char>(i));
+    return bytes;
+  }
+
+  static model::FormDataRow part(std::string key, std::string value, std::string type = "text",
+                                 std::optional<std::string> fileName = std::nullopt) {
+    model::FormDataRow row;
+    row.key = std::move(key);
+    row.value = std::move(value);
+    row.type = std::move(type);
+    row.fileName = std::move(fileName);
+    return row;
+  }
+
+  platform::testing::TempDir dir_;
+};
+
+TEST_F(TransportFilesTest, MultipartCarriesTextRowsAndFilesFromDisk) {
+  const std::string data = writeFile("data.bin", allBytes());
+  const std::string notes = writeFile("notes.txt", "some notes");
+  SendRequestOptions options = request(server_.url("/echo"), "POST");
+  options.headers = {{"Content-Type", "application/json"}};
+  options.body = "ignored when there is form data";
+  model::FormDataRow disabled = part("off", "x");
+  disabled.enabled = false;
+  options.formData = {part("a", "1"),
+                      part("upload", data, "file", "renamed.bin"),
+                      disabled,
+                      part("", "no key"),
+                      part("plain", notes, "file"),
+                      part("nofile", "", "file")};
+  const model::ResponseRecord reply = send(options);
+  ASSERT_EQ(reply.metadata.status, 200) << reply.body;
+  const ordered_json echo = jsonBody(reply);
+  EXPECT_EQ(seen(echo, "content-type").rfind("multipart/form-data; boundary=", 0), 0U);
+  std::map<std::string, ordered_json> parts;
+  for (const auto& file : echo.at("files")) parts[file.at("name")] = file;
+  ASSERT_EQ(parts.size(), 3U) << echo.dump();
+  EXPECT_EQ(platform::base64Decode(parts["a"].at("contentBase64").get<std::string>()).value(), "1");
+  EXPECT_EQ(parts["upload"].at("filename"), "renamed.bin");
+  EXPECT_EQ(platform::base64Decode(parts["upload"].at("contentBase64").get<std::string>()).value(),
+            allBytes());
+  EXPECT_EQ(parts["plain"].at("filename"), "file");
+  EXPECT_EQ(platform::base64Decode(parts["plain"].at("contentBase64").get<std::string>()).value(),
+            "some notes");
+}
+
+TEST_F(TransportFilesTest, AnUnreadableFileFailsTheSendNamingIt) {
+  struct Case {
+    model::FormDataRow row;
+    std::string error;
+  };
+  const std::string missing = dir_.str("missing.txt");
+  const std::vector<Case> cases = {
+      {part("f", missing, "file", "shown.txt"), "Failed to read file: shown.txt"},
+      {part("f", missing, "file"), "Failed to read file: " + missing},
+      {part("f", dir_.str(), "file", "folder"), "Failed to read file: folder"},
+  };
+  for (const Case& c : cases) {
+    SendRequestOptions options = request(server_.url("/echo"), "POST");
+    options.formData = {part("a", "1"), c.row};
+    expectError(send(options), c.error);
+  }
+}
+
+TEST_F(TransportFilesTest, BinaryModeSendsTheFileAsTheBody) {
+  const std::string data = writeFile("body.bin", allBytes());
+  SendRequestOptions options = request(server_.url("/echo"), "PUT");
+  options.binaryPath = data;
+  ordered_json echo = jsonBody(send(options));
+  EXPECT_EQ(seenBody(echo), allBytes());
+  EXPECT_EQ(seen(echo, "content-type"), "application/octet-stream");
+
+  options.headers = {{"Content-Type", "image/png"}};
+  echo = jsonBody(send(options));
+  EXPECT_EQ(seen(echo, "content-type"), "image/png");
+
+  options.binaryPath = dir_.str("gone.bin");
+  expectError(send(options), "Failed to read file: " + dir_.str("gone.bin"));
+
+  // GET carries no body, so the file is never opened.
+  options.method = "GET";
+  EXPECT_EQ(send(options).metadata.status, 200);
+}
+
+TEST_F(TransportTest, RequestsThatCannotBeSentEndAsErrorReplies) {
+  struct Case {
+    SendRequestOptions options;
+    std::string error;
+  };
+  SendRequestOptions placeholder = request("{{baseUrl}}/users");
+  SendRequestOptions injected = request(server_.url("/echo"));
+  injected.headers = {{"X-A", "1\r\nX-B: 2"}};
+  SendRequestOptions badMethod = request(server_.url("/echo"), "GET /x HTTP/1.1\r\n");
+  SendRequestOptions badUrl = request("http://exa mple.com/");
+  SendRequestOptions websocket = request("ws://127.0.0.1:1/socket");
+  const std::vector<Case> cases = {
+      {placeholder,
+       "URL contains unsubstituted environment variable placeholders. Please select an "
+       "environment with the required variables defined."},
+      {injected, "Invalid header value for \"X-A\": newline characters are not allowed"},
+      {badMethod, "Invalid HTTP method: GET /x HTTP/1.1\r\n"},
+      {badUrl, "Invalid URL format: http://exa mple.com/"},
+      {websocket, "Protocol \"ws\" not supported or disabled in libcurl"},
+  };
+  for (const Case& c : cases) expectError(send(c.options), c.error);
+}
+
+// --- redirects ----------------------------------------------------------------------------
+
+TEST_F(TransportTest, RedirectChainsAreFollowedUpToTheLimit) {
+  SendRequestOptions options = request(server_.url("/chain/3"));
+  model::ResponseRecord reply = send(options);
+  ASSERT_EQ(reply.metadata.status, 200) << reply.body;
+  EXPECT_EQ(jsonBody(reply).at("path"), "/echo");
+
+  options.maxRedirects = 3;
+  EXPECT_EQ(send(options).metadata.status, 200);
+  options.maxRedirects = 2;
+  expectError(send(options), "Too many redirects (max 2)");
+  options.maxRedirects = 0;
+  expectError(send(options), "Too many redirects (max 0)");
+}
+
+TEST_F(TransportTest, RedirectLoopIsReportedWithTheRepeatedUrl) {
+  expectError(get("/loop/a"), "Redirect loop detected: " + server_.url("/loop/a"));
+}
+
+TEST_F(TransportTest, NotFollowingReturnsTheRedirectItself) {
+  SendRequestOptions options = request(server_.url("/redirect?to=/echo"));
+  options.followRedirects = false;
+  const model::ResponseRecord reply = send(options);
+  EXPECT_EQ(reply.metadata.status, 302);
+  EXPECT_EQ(headerValue(reply, "location"), "/echo");
+  EXPECT_EQ(reply.body, "redirecting");
+}
+
+TEST_F(TransportTest, RedirectsSwitchToGetOrKeepTheBodyByStatus) {
+  struct Case {
+    std::string method;
+    int status;
+    std::string seenMethod;
+    bool bodyKept;
+  };
+  const std::vector<Case> cases = {
+      {"POST", 302, "GET", false}, {"POST", 301, "GET", false}, {"POST", 303, "GET", false},
+      {"PUT", 303, "GET", false},  {"PUT", 302, "PUT", true},   {"POST", 307, "POST", true},
+      {"POST", 308, "POST", true},
+  };
+  for (const Case& c : cases) {
+    SendRequestOptions options =
+        request(server_.url("/redirect?to=/echo&status=" + std::to_string(c.status)), c.method);
+    options.body = "{\"a\":1}";
+    options.headers = {{"Content-Type", "application/json"}, {"X-Keep", "yes"}};
+    const model::ResponseRecord reply = send(options);
+    ASSERT_EQ(reply.metadata.status, 200) << c.method << c.status << reply.body;
+    const ordered_json echo = jsonBody(reply);
+    EXPECT_EQ(echo.at("method"), c.seenMethod) << c.method << c.status;
+    EXPECT_EQ(seenBody(echo), c.bodyKept ? "{\"a\":1}" : "") << c.method << c.status;
+    EXPECT_EQ(seen(echo, "content-type"), c.bodyKept ? "application/json" : "<absent>")
+        << c.method << c.status;
+    EXPECT_EQ(seen(echo, "x-keep"), "yes");
+  }
+}
+
+TEST_F(TransportTest, AuthorizationStaysWithinTheFirstOrigin) {
+  for (const std::string spelling : {"Authorization", "authorization", "AUTHORIZATION"}) {
+    SendRequestOptions sameOrigin = request(server_.url("/redirect?to=/echo"));
+    sameOrigin.headers = {{spelling, "Bearer secret"}};
+    EXPECT_EQ(seen(jsonBody(send(sameOrigin)), "authorization"), "Bearer secret") << spelling;
+
+    SendRequestOptions crossOrigin =
+        request(server_.url("/redirect?to=" + encodeUriComponent(server_.otherUrl("/echo"))));
+    crossOrigin.headers = {{spelling, "Bearer secret"}, {"X-Other", "kept"}};
+    const ordered_json echo = jsonBody(send(crossOrigin));
+    EXPECT_EQ(seen(echo, "authorization"), "<absent>") << spelling;
+    EXPECT_EQ(seen(echo, "x-other"), "kept");
+  }
+}
+
+TEST_F(TransportTest, RedirectTargetsAreChecked) {
+  expectError(get("/redirect?to=" + encodeUriComponent("ftp://example.com/x")),
+              "Invalid redirect URL: ftp://example.com/x");
+  expectError(get("/redirect?to=" + encodeUriComponent("http://exa mple.com/")),
+              "Invalid redirect URL: http://exa mple.com/");
+
+  // Served to other machines, the transport must not be steered into the host's own network.
+  Transport web(quietConfig(Profile::Web));
+  expectError(web.sendBlocking(request(server_.url("/redirect?to=/echo"))),
+              "BLOCKED: Redirect to private network address is forbidden for security");
+}
+
+// --- the response -------------------------------------------------------------------------
+
+TEST_F(TransportTest, ResponseHeadersAreLowerCasedListedAndFiltered) {
+  EXPECT_EQ(headerValue(get("/set-cookie"), "set-cookie"), "a=1; Path=/|b=2; HttpOnly");
+  const model::ResponseRecord reply = get("/headers");
+  EXPECT_EQ(headerValue(reply, "x-multi"), "one|two");
+  EXPECT_EQ(headerValue(reply, "x-mixed-case"), "kept");
+  EXPECT_EQ(headerValue(reply, "content-security-policy"), "<absent>");
+  EXPECT_EQ(headerValue(reply, "content-security-policy-report-only"), "<absent>");
+  EXPECT_EQ(headerValue(reply, "x-vorlent-token"), "<absent>");
+  EXPECT_EQ(headerValue(reply, "link"), "<absent>");
+}
+
+TEST_F(TransportTest, BinaryBodiesArriveAsBase64) {
+  const model::ResponseRecord png = get("/png");
+  EXPECT_EQ(png.metadata.isBinary, true);
+  const auto bytes = platform::base64Decode(png.body);
+  ASSERT_TRUE(bytes.ok());
+  EXPECT_EQ(bytes->substr(1, 3), "PNG");
+  EXPECT_EQ(png.metadata.sizeBytes, static_cast<std::int64_t>(bytes->size()));
+
+  const model::ResponseRecord csv = get("/attachment");
+  EXPECT_EQ(csv.metadata.isBinary, true);
+  EXPECT_EQ(csv.metadata.fileName, "r.csv");
+  EXPECT_EQ(platform::base64Decode(csv.body).value(), "a,b\n1,2\n");
+}
+
+TEST_F(TransportTest, TextBodiesAreDecodedAsUtf8) {
+  const model::ResponseRecord bad = get("/bad-utf8");
+  EXPECT_EQ(bad.body, "ok \xEF\xBF\xBD end \xEF\xBF\xBD");
+  EXPECT_EQ(bad.metadata.sizeBytes, 14);
+  EXPECT_EQ(get("/bom").body, "{\"a\":1}");
+}
+
+TEST_F(TransportTest, ErrorStatusesAreOrdinaryReplies) {
+  const model::ResponseRecord reply = get("/status/404");
+  EXPECT_EQ(reply.metadata.status, 404);
+  EXPECT_EQ(reply.body, "status body");
+}
+
+TEST_F(TransportTest, OversizedBodiesAreWithheld) {
+  struct Case {
+    std::string path;
+    bool binary;
+    std::int64_t size;
+  };
+  constexpr std::int64_t kMiB = 1024 * 1024;
+  const std::vector<Case> cases = {
+      // Announced: refused before the body is read.
+      {"/big?length=1&size=25000000", false, 25'000'000},
+      {"/big?length=1&type=application/octet-stream&size=" + std::to_string(60 * kMiB), true,
+       60 * kMiB},
+      // Not announced: cut off once the limit is passed.
+      {"/big?length=0&type=application/yaml&size=" + std::to_string(21 * kMiB), false, 0},
+  };
+  for (const Case& c : cases) {
+    const model::ResponseRecord reply = get(c.path);
+    EXPECT_EQ(reply.metadata.status, 200) << c.path;
+    EXPECT_EQ(reply.body, "") << c.path;
+    EXPECT_EQ(reply.metadata.isTruncated, true) << c.path;
+    EXPECT_EQ(reply.metadata.isBinary, c.binary) << c.path;
+    if (c.size != 0) {
+      EXPECT_EQ(reply.metadata.sizeBytes, c.size) << c.path;
+      EXPECT_EQ(reply.metadata.truncatedReason, truncatedReason(c.size, c.binary));
+    } else {
+      EXPECT_GT(reply.metadata.sizeBytes, 20 * kMiB) << c.path;
+    }
+  }
+  EXPECT_EQ(get("/big?length=1&size=25000000").metadata.truncatedReason,
+            "Response too large (23.8 MB). Maximum allowed: 20 MB for text responses.");
+}
+
+TEST_F(TransportTest, BodiesAtTheLimitArriveWhole) {
+  const model::ResponseRecord reply =
+      get("/big?length=0&type=application/yaml&size=" + std::to_string(20 * 1024 * 1024));
+  EXPECT_FALSE(reply.metadata.isTruncated.has_value());
+  EXPECT_EQ(reply.body.size(), 20U * 1024 * 1024);
+  EXPECT_EQ(reply.metadata.sizeBytes, 20 * 1024 * 1024);
+}
+
+TEST_F(TransportTest, CompressedBodiesAreDecodedAndLimitedByTheirDecodedSize) {
+  SendRequestOptions options = request(server_.url("/echo"));
+  options.headers = {{"Accept-Encoding", "gzip"}};
+  model::ResponseRecord reply = send(options);
+  EXPECT_EQ(headerValue(reply, "content-encoding"), "gzip");
+  EXPECT_EQ(jsonBody(reply).at("method"), "GET");
+
+  // A few kilobytes on the wire that would unpack past the limit.
+  options.url = server_.url("/big?length=0&size=" + std::to_string(21 * 1024 * 1024));
+  reply = send(options);
+  EXPECT_EQ(reply.metadata.isTruncated, true);
+  EXPECT_EQ(reply.body, "");
+}
+
+// --- failures, time-outs and cancellation --------------------------------------------------
+
+TEST_F(TransportTest, NetworkFailuresCarryHints) {
+  const std::string refusedUrl = "http://127.0.0.1:" + std::to_string(server_.closedPort()) + "/";
+  const model::ResponseRecord refused = send(request(refusedUrl));
+  EXPECT_EQ(refused.metadata.status, 0);
+  ordered_json body = jsonBody(refused);
+  EXPECT_EQ(body.at("error").get<std::string>().rfind("NetworkError: ", 0), 0U) << refused.body;
+  EXPECT_EQ(body.at("hint"),
+            "Network error: Check your internet connection or if the server is reachable.");
+
+  const model::ResponseRecord unknown = send(request("http://no-such-host.invalid/"));
+  EXPECT_EQ(unknown.metadata.status, 0);
+  body = jsonBody(unknown);
+  EXPECT_NE(body.at("error").get<std::string>().find("resolve"), std::string::npos);
+  EXPECT_EQ(body.at("hint"), "DNS error: Could not resolve the hostname. Check the URL.");
+}
+
+TEST_F(TransportTest, TimeOutEndsASilentExchangeOnTime) {
+  SendRequestOptions options = request(server_.url("/never"));
+  options.timeoutMs = 1000;
+  const auto started = std::chrono::steady_clock::now();
+  const model::ResponseRecord reply = send(options);
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_GE(took, milliseconds(950));
+  EXPECT_LT(took, milliseconds(1500));
+  EXPECT_EQ(reply.metadata.status, 0);
+  EXPECT_EQ(reply.body,
+            "{\"error\":\"Request timed out after 1000ms\",\"hint\":\"The server took too long to "
+            "respond. Try increasing the timeout in request settings.\"}");
+  EXPECT_EQ(reply.metadata.sizeBytes, 0);
+  EXPECT_GE(reply.metadata.timeMs, 950);
+
+  // A slower answer inside the limit is an ordinary reply.
+  options = request(server_.url("/slow?ms=100"));
+  options.timeoutMs = 2000;
+  EXPECT_EQ(send(options).body, "done");
+}
+
+TEST_F(TransportTest, AbortStopsAnExchangeMidBody) {
+  const int before = server_.stalledBodies();
+  std::promise<model::ResponseRecord> replied;
+  const AbortHandle handle = transport_.send(
+      request(server_.url("/stall-body")),
+      [&replied](model::ResponseRecord reply) { replied.set_value(std::move(reply)); });
+  auto future = replied.get_future();
+  for (int i = 0; i < 500 && server_.stalledBodies() == before; ++i) {
+    std::this_thread::sleep_for(milliseconds(5));
+  }
+  ASSERT_GT(server_.stalledBodies(), before);
+  const auto aborted = std::chrono::steady_clock::now();
+  handle.abort();
+  ASSERT_EQ(future.wait_for(milliseconds(1000)), std::future_status::ready);
+  EXPECT_LT(std::chrono::steady_clock::now() - aborted, milliseconds(500));
+  expectError(future.get(), "Request cancelled");
+  handle.abort();  // over already: nothing happens
+}
+
+TEST_F(TransportTest, OverlappingSendsRunTogetherAndEachRepliesOnce) {
+  constexpr int kSends = 6;
+  std::atomic<int> replies{0};
+  std::promise<void> allDone;
+  const auto callerThread = std::this_thread::get_id();
+  std::atomic<bool> onCallerThread{false};
+  const auto started = std::chrono::steady_clock::now();
+  for (int i = 0; i < kSends; ++i) {
+    transport_.send(request(server_.url("/slow?ms=300")), [&](model::ResponseRecord reply) {
+      EXPECT_EQ(reply.body, "done");
+      if (std::this_thread::get_id() == callerThread) onCallerThread = true;
+      if (++replies == kSends) allDone.set_value();
+    });
+  }
+  allDone.get_future().wait();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, milliseconds(1200));
+  EXPECT_FALSE(onCallerThread);
+  EXPECT_EQ(replies, kSends);
+}
+
+TEST(TransportLifetime, PendingSendsAreCancelledWhenTheTransportGoes) {
+  std::atomic<int> calls{0};
+  std::string error;
+  AbortHandle handle;
+  {
+    Transport transport(quietConfig());
+    handle =
+        transport.send(request(TestServer::get().url("/never")), [&](model::ResponseRecord reply) {
+          ++calls;
+          error = jsonBody(reply).value("error", "");
+        });
+    std::this_thread::sleep_for(milliseconds(50));
+  }
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(error, "Request cancelled");
+  handle.abort();  // the transport is gone: nothing happens
+}
+
+TEST_F(TransportTest, OptionsFromThePageThatDoNotReadEndAsErrorReplies) {
+  std::promise<model::ResponseRecord> replied;
+  transport_.sendJson(ordered_json::parse(R"({"url": 42})"),
+                      [&](model::ResponseRecord reply) { replied.set_value(std::move(reply)); });
+  expectError(replied.get_future().get(), "SendRequestOptions.url: expected text, found a number");
+
+  std::promise<model::ResponseRecord> sent;
+  transport_.sendJson(ordered_json{{"url", server_.url("/echo")}, {"params", {{"a", "1"}}}},
+                      [&](model::ResponseRecord reply) { sent.set_value(std::move(reply)); });
+  EXPECT_EQ(jsonBody(sent.get_future().get()).at("target"), "/echo?a=1");
+}
+
+}  // namespace
+}  // namespace vorlent::transport
