@@ -234,9 +234,9 @@ std::map<std::string, Handler, std::less<>> handlers(const NowMs& now) {
       if (!parsed.ok()) return false;
       request = std::move(parsed).value();
     }
-    const auto it = std::find_if(
-        state.savedRequests.begin(), state.savedRequests.end(),
-        [&](const BookmarkedRequest& e) { return e.sourceRequestId == *sourceId; });
+    const auto it =
+        std::find_if(state.savedRequests.begin(), state.savedRequests.end(),
+                     [&](const BookmarkedRequest& e) { return e.sourceRequestId == *sourceId; });
     if (it == state.savedRequests.end()) return false;
     if (nameTakenByOther(state, *name, it->id)) return false;
     it->name = std::move(*name);

@@ -9,8 +9,7 @@
 namespace vorlent::store {
 namespace {
 
-constexpr std::array<std::string_view, 4> kTypes{"collection", "request", "history",
-                                                 "environment"};
+constexpr std::array<std::string_view, 4> kTypes{"collection", "request", "history", "environment"};
 
 bool isKnownType(const std::string& type) {
   return std::find(kTypes.begin(), kTypes.end(), type) != kTypes.end();
@@ -61,9 +60,8 @@ std::map<std::string, Handler, std::less<>> handlers(const NowMs& now) {
     const auto id = payload::text(payload::member(payload, "id"));
     const auto type = payload::text(payload::member(payload, "type"));
     if (!id || !type) return false;
-    return std::erase_if(state.items, [&](const RecentItem& old) {
-             return sameItem(old, *id, *type);
-           }) > 0;
+    return std::erase_if(state.items,
+                         [&](const RecentItem& old) { return sameItem(old, *id, *type); }) > 0;
   };
   table["recents/clearRecents"] = [](RecentsState& state, const Json&) {
     if (state.items.empty()) return false;

@@ -53,8 +53,7 @@ bool readOperation(const Json& json, PlanOperation& out) {
 }
 
 bool readWarning(const Json& json, PlanWarning& out) {
-  return payload::field(json, "level", out.level) &&
-         payload::field(json, "message", out.message) &&
+  return payload::field(json, "level", out.level) && payload::field(json, "message", out.message) &&
          payload::field(json, "details", out.details);
 }
 
@@ -225,8 +224,7 @@ std::map<std::string, Handler, std::less<>> handlers() {
     state.planOptions.startFreshInApp = !state.planOptions.startFreshInApp;
     return true;
   };
-  table["workspaceIntent/addSessionBackup"] = [](WorkspaceIntentState& state,
-                                                 const Json& payload) {
+  table["workspaceIntent/addSessionBackup"] = [](WorkspaceIntentState& state, const Json& payload) {
     if (!payload.is_object()) return false;
     state.sessionBackups.insert(state.sessionBackups.begin(), payload);
     if (state.sessionBackups.size() > kMaxSessionBackups) {
@@ -340,16 +338,16 @@ std::optional<WorkspacePlan> readWorkspacePlan(const Json& json) {
   WorkspacePlan plan;
   const Json* options = payload::member(json, "options");
   const Json* summary = payload::member(json, "summary");
-  const bool ok = payload::field(json, "planId", plan.planId) &&
-                  payload::field(json, "intent", plan.intent) &&
-                  payload::field(json, "targetPath", plan.targetPath) &&
-                  payload::field(json, "workspaceRoot", plan.workspaceRoot) &&
-                  readList(json, "operations", plan.operations, readOperation) &&
-                  (options == nullptr || options->is_null() || readOptions(*options, plan.options)) &&
-                  readList(json, "warnings", plan.warnings, readWarning) &&
-                  (summary == nullptr || summary->is_null() || readSummary(*summary, plan.summary)) &&
-                  payload::field(json, "createdAt", plan.createdAt) &&
-                  payload::field(json, "checksum", plan.checksum);
+  const bool ok =
+      payload::field(json, "planId", plan.planId) && payload::field(json, "intent", plan.intent) &&
+      payload::field(json, "targetPath", plan.targetPath) &&
+      payload::field(json, "workspaceRoot", plan.workspaceRoot) &&
+      readList(json, "operations", plan.operations, readOperation) &&
+      (options == nullptr || options->is_null() || readOptions(*options, plan.options)) &&
+      readList(json, "warnings", plan.warnings, readWarning) &&
+      (summary == nullptr || summary->is_null() || readSummary(*summary, plan.summary)) &&
+      payload::field(json, "createdAt", plan.createdAt) &&
+      payload::field(json, "checksum", plan.checksum);
   if (!ok) return std::nullopt;
   return plan;
 }
