@@ -38,7 +38,7 @@ export function sampleState(): AppState {
       },
       onboarding: { hasSeenWelcome: false, hasSeenTour: false, hasLoadedExamples: false },
     },
-    history: { entries: [] },
+    history: { entries: [], maxEntries: 50 },
     responseBodyCache: {},
     favorites: { savedRequests: [], favorites: [] },
     cookieJar: {},

@@ -321,6 +321,12 @@ export interface WorkspaceIntentState {
   isModalOpen: boolean;
 }
 
+export interface HistoryState {
+  /** Newest first. */
+  entries: HistoryEntry[];
+  maxEntries: number;
+}
+
 /** A slice whose shape the page does not read yet. */
 export type UnsettledSlice = Record<string, unknown>;
 
@@ -330,7 +336,7 @@ export interface SliceStates {
   environment: EnvironmentState;
   collection: CollectionState;
   ui: UiState;
-  history: UnsettledSlice;
+  history: HistoryState;
   responseBodyCache: UnsettledSlice;
   favorites: FavoritesState;
   cookieJar: UnsettledSlice;
