@@ -127,6 +127,16 @@ describe('mirror snapshot', () => {
     expect(mirror.getStatus().phase).toBe('ready');
   });
 
+  it('holds the notices that came with the snapshot until they are taken, once', async () => {
+    const fake = createFakeStoreHost();
+    const notice = { level: 'warning', message: 'The saved state could not be read' };
+    fake.invoke.mockResolvedValueOnce({ state: sampleState(), revisions: {}, notices: [notice] });
+    const mirror = createMirror(fake.host);
+    await mirror.loadSnapshot();
+    expect(mirror.takeNotices()).toEqual([notice]);
+    expect(mirror.takeNotices()).toEqual([]);
+  });
+
   it('rejects a snapshot that is not { state, revisions }', async () => {
     const fake = createFakeStoreHost();
     fake.invoke.mockResolvedValueOnce(sampleState());

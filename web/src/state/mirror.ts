@@ -38,6 +38,11 @@ export interface Mirror {
   dispatch(action: StoreAction): Promise<void>;
   /** Follows the host's `state` events and loads the snapshot; returns the way to stop following. */
   connect(): Unlisten;
+  /**
+   * Notices the host said before any page was there to hear them (a damaged saved state found
+   * at start); they come with the snapshot and wait here until the layout takes them, once.
+   */
+  takeNotices(): unknown[];
 }
 
 const NOT_LOADED: PersistState = { version: -1, rehydrated: false };
@@ -65,6 +70,7 @@ export function createMirror(host: MirrorHost): Mirror {
   const listeners = new Set<() => void>();
   let loading: Promise<void> | null = null;
   let queue: Promise<unknown> = Promise.resolve();
+  let notices: unknown[] = [];
 
   const notify = () => {
     for (const cb of [...listeners]) cb();
@@ -113,6 +119,7 @@ export function createMirror(host: MirrorHost): Mirror {
     if (!isRecord(snapshot) || !isRecord(snapshot.state) || !isRecord(snapshot.revisions)) {
       throw new Error('The host sent a state snapshot that is not { state, revisions }');
     }
+    if (Array.isArray(snapshot.notices)) notices = [...notices, ...(snapshot.notices as unknown[])];
     const merged = merge(snapshot.state, snapshot.revisions as Revisions, true);
     const persist = asPersistState(snapshot.state._persist);
     const persistChanged =
@@ -170,6 +177,11 @@ export function createMirror(host: MirrorHost): Mirror {
         // null: the host changed nothing.
         if (reply != null) applyChanges(reply);
       });
+    },
+    takeNotices() {
+      const taken = notices;
+      notices = [];
+      return taken;
     },
     connect() {
       // Listening first: a change made while the snapshot is on its way arrives as an event,

@@ -97,6 +97,23 @@ describe('application root', { timeout: 20_000 }, () => {
     expect(screen.queryByText('not shown')).toBeNull();
   });
 
+  it('shows the notices that waited for the first snapshot', async () => {
+    stubMatchMedia();
+    installFakeIpc();
+    const fake = createFakeStoreHost();
+    fake.invoke.mockResolvedValueOnce({
+      state: sampleState(),
+      revisions: {},
+      notices: [{ level: 'error', message: 'The saved state was damaged; a copy was kept' }],
+    });
+    render(
+      <MirrorProvider mirror={createMirror(fake.host)}>
+        <AppRoot />
+      </MirrorProvider>,
+    );
+    expect(await screen.findByText('The saved state was damaged; a copy was kept')).toBeTruthy();
+  });
+
   it('says why when the state cannot be loaded and loads it on Retry', async () => {
     stubMatchMedia();
     installFakeIpc();

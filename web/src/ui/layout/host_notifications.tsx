@@ -1,11 +1,15 @@
 import { useEffect } from 'react';
 import { App } from 'antd';
 import { listen } from '../../bridge/events';
+import { useMirror } from '../../state/hooks';
 import type { HostNotification, NotificationLevel } from '../../state/types';
 
 export const NOTIFICATION_EVENT = 'notification';
 
 const LEVELS: readonly NotificationLevel[] = ['info', 'success', 'warning', 'error'];
+
+// Warnings and errors tell of something the user may need to act on: they stay longer.
+const LINGER_SECONDS: Record<NotificationLevel, number> = { info: 3, success: 3, warning: 8, error: 8 };
 
 function asHostNotification(payload: unknown): HostNotification | null {
   if (typeof payload !== 'object' || payload === null) return null;
@@ -18,19 +22,20 @@ function asHostNotification(payload: unknown): HostNotification | null {
 /** The one place where the host's notices reach the user. */
 export function HostNotifications() {
   const { message } = App.useApp();
+  const mirror = useMirror();
 
-  useEffect(
-    () =>
-      listen(NOTIFICATION_EVENT, (payload) => {
-        const notice = asHostNotification(payload);
-        if (notice == null) {
-          console.warn('Ignored a host notification that is not { level, message }:', payload);
-          return;
-        }
-        void message.open({ type: notice.level, content: notice.message });
-      }),
-    [message],
-  );
+  useEffect(() => {
+    const show = (payload: unknown) => {
+      const notice = asHostNotification(payload);
+      if (notice == null) {
+        console.warn('Ignored a host notification that is not { level, message }:', payload);
+        return;
+      }
+      void message.open({ type: notice.level, content: notice.message, duration: LINGER_SECONDS[notice.level] });
+    };
+    mirror.takeNotices().forEach(show);
+    return listen(NOTIFICATION_EVENT, show);
+  }, [message, mirror]);
 
   return null;
 }
