@@ -94,6 +94,7 @@ std::map<std::string, Handler, std::less<>> handlers() {
     if (!payload::field(payload, "skipBodyStrip", skipBodyStrip)) return false;
     Json record = payload;
     record.erase("skipBodyStrip");  // an instruction to this handler, not part of the entry
+    record.erase("bodySize");       // worked out below, whatever the caller sent
     auto parsed = model::parseHistoryEntry(record);
     if (!parsed.ok()) return false;
     HistoryEntry entry = std::move(parsed).value();

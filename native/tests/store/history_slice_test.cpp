@@ -56,6 +56,14 @@ TEST(HistorySlice, AddStripsTheBodyAndSizesItByUtf8Bytes) {
   }
 }
 
+TEST(HistorySlice, CallerSizeOfAnyKindIsIgnored) {
+  HistorySlice slice;
+  Json payload = entry("e1", "abc");
+  payload["bodySize"] = "unknown";
+  ASSERT_TRUE(slice.reduce({"history/addHistoryEntry", payload}));
+  EXPECT_EQ(slice.state().entries[0].bodySize, 3);
+}
+
 TEST(HistorySlice, SkipBodyStripKeepsTheBodyButIsNotStored) {
   HistorySlice slice;
   Json payload = entry("e1", "kept");
