@@ -21,7 +21,7 @@ namespace {
 
 constexpr std::size_t kPooledHandles = 8;
 // A redirect's own body is read away so the connection can be reused, up to this much.
-constexpr std::size_t kRedirectBodyLimit = 64 * 1024;
+constexpr std::size_t kRedirectBodyLimit = std::size_t{64} * 1024;
 constexpr std::array<std::string_view, 7> kStandardMethods = {"GET",    "HEAD",    "POST", "PUT",
                                                               "DELETE", "OPTIONS", "PATCH"};
 
@@ -321,7 +321,7 @@ Status Exchange::configureHop() {
     if (auto a = wireHeaders_.append("Expect:"); !a) return a;
   }
 
-  std::array<Status, 16> common = {
+  std::array<Status, 17> common = {
       curl::setText(easy, CURLOPT_URL, current_.href.c_str()),
       curl::setText(easy, CURLOPT_PROTOCOLS_STR, "http,https"),
       curl::setLong(easy, CURLOPT_FOLLOWLOCATION, 0L),
@@ -338,6 +338,7 @@ Status Exchange::configureHop() {
       curl::setLong(easy, CURLOPT_SSL_VERIFYHOST, 2L),
       curl::setPointer(easy, CURLOPT_HTTPHEADER, static_cast<void*>(wireHeaders_.get())),
       curl::setLong(easy, CURLOPT_TCP_KEEPALIVE, 1L),
+      curl::setLong(easy, CURLOPT_BUFFERSIZE, 256L * 1024),
   };
   for (Status& status : common) {
     if (!status) return status;

@@ -65,8 +65,8 @@ std::string truncatedReason(std::int64_t sizeBytes, bool binary) {
   std::array<char, 64> size{};
   std::snprintf(size.data(), size.size(), "%.1f", static_cast<double>(sizeBytes) / kMiB);
   return "Response too large (" + std::string(size.data()) +
-         " MB). Maximum allowed: " + std::to_string(limit / (1024 * 1024)) + " MB for " +
-         (binary ? "binary" : "text") + " responses.";
+         " MB). Maximum allowed: " + std::to_string(limit / (std::int64_t{1024} * 1024)) +
+         " MB for " + (binary ? "binary" : "text") + " responses.";
 }
 
 }  // namespace vorlent::transport

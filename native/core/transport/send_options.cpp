@@ -69,7 +69,10 @@ Result<std::vector<OptionRow>> readRows(const std::string& name, const ordered_j
     for (const auto& [key, value] : json.items()) {
       OptionRow row;
       row.key = key;
-      if (auto status = readRowValue(name + "." + key, &value, row); !status) {
+      std::string path = name;
+      path += '.';
+      path += key;
+      if (auto status = readRowValue(path, &value, row); !status) {
         return status.error();
       }
       rows.push_back(std::move(row));
@@ -151,7 +154,7 @@ Result<SendRequestOptions> parseSendRequestOptions(const ordered_json& json) {
     return okStatus();
   };
 
-  for (Status status :
+  for (const Status& status :
        {text("method", options.method), text("url", options.url),
         integer("timeout_ms", options.timeoutMs), flag("followRedirects", options.followRedirects),
         integer("maxRedirects", options.maxRedirects), flag("autoEncodeUrl", options.autoEncodeUrl),

@@ -43,6 +43,8 @@ struct SendRequestOptions {
 // are ignored; a member of the wrong type fails with a text that names it.
 Result<SendRequestOptions> parseSendRequestOptions(const model::ordered_json& json);
 
+// nlohmann's name for the conversion, found by argument-dependent lookup.
+// NOLINTNEXTLINE(readability-identifier-naming)
 void to_json(model::ordered_json& json, const SendRequestOptions& options);
 
 }  // namespace vorlent::transport

@@ -63,7 +63,8 @@ class Transport {
   AbortHandle send(SendRequestOptions options, Done done);
   // The options as the page sends them; options that do not read end as an error reply.
   AbortHandle sendJson(const model::ordered_json& options, Done done);
-  // Waits for the reply; for the CLI and tests.
+  // Waits for the reply; for the CLI and tests. Never from inside a `done` callback, which runs
+  // on the thread that would have to produce the reply.
   model::ResponseRecord sendBlocking(SendRequestOptions options);
 
  private:

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -209,11 +212,49 @@ void addRoutes(httplib::Server& server) {
   });
 }
 
+// A fresh key and a self-signed certificate for the name localhost (not for 127.0.0.1), so a
+// test can tell an untrusted certificate from a wrong host name.
+struct SelfSigned {
+  EVP_PKEY* key = nullptr;
+  X509* cert = nullptr;
+
+  SelfSigned() {
+    key = EVP_EC_gen("P-256");
+    cert = X509_new();
+    X509_set_version(cert, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), -60);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+    X509_set_pubkey(cert, key);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>("localhost"), -1, -1, 0);
+    X509_set_issuer_name(cert, name);
+    X509V3_CTX context;
+    X509V3_set_ctx_nodb(&context);
+    X509V3_set_ctx(&context, cert, cert, nullptr, nullptr, 0);
+    X509_EXTENSION* names =
+        X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name, "DNS:localhost");
+    X509_add_ext(cert, names, -1);
+    X509_EXTENSION_free(names);
+    X509_sign(cert, key, EVP_sha256());
+  }
+  SelfSigned(const SelfSigned&) = delete;
+  SelfSigned& operator=(const SelfSigned&) = delete;
+  ~SelfSigned() {
+    X509_free(cert);
+    EVP_PKEY_free(key);
+  }
+};
+
 struct Servers {
   httplib::Server main;
   httplib::Server other;
+  SelfSigned identity;
+  httplib::SSLServer tls{identity.cert, identity.key};
   std::thread mainThread;
   std::thread otherThread;
+  std::thread tlsThread;
 };
 
 Servers& servers() {
@@ -268,6 +309,7 @@ void TestServer::start() {
   ::setenv("NO_PROXY", "*", 1);
   port_ = listenOn(servers().main, servers().mainThread);
   otherPort_ = listenOn(servers().other, servers().otherThread);
+  tlsPort_ = listenOn(servers().tls, servers().tlsThread);
   closedPort_ = unusedPort();
 }
 
@@ -279,8 +321,10 @@ void TestServer::stop() {
   stalls().changed.notify_all();
   servers().main.stop();
   servers().other.stop();
+  servers().tls.stop();
   servers().mainThread.join();
   servers().otherThread.join();
+  servers().tlsThread.join();
 }
 
 std::string TestServer::url(std::string_view path) const {
@@ -289,6 +333,10 @@ std::string TestServer::url(std::string_view path) const {
 
 std::string TestServer::otherUrl(std::string_view path) const {
   return "http://127.0.0.1:" + std::to_string(otherPort_) + std::string(path);
+}
+
+std::string TestServer::tlsUrl(std::string_view host, std::string_view path) const {
+  return "https://" + std::string(host) + ":" + std::to_string(tlsPort_) + std::string(path);
 }
 
 int TestServer::stalledBodies() const {

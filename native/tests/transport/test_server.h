@@ -14,6 +14,8 @@ class TestServer {
 
   [[nodiscard]] std::string url(std::string_view path) const;
   [[nodiscard]] std::string otherUrl(std::string_view path) const;
+  // HTTPS with a self-signed certificate issued for the name localhost only.
+  [[nodiscard]] std::string tlsUrl(std::string_view host, std::string_view path) const;
   // A loopback port nobody listens on.
   [[nodiscard]] int closedPort() const { return closedPort_; }
 
@@ -26,6 +28,7 @@ class TestServer {
  private:
   int port_ = 0;
   int otherPort_ = 0;
+  int tlsPort_ = 0;
   int closedPort_ = 0;
 };
 

@@ -485,6 +485,32 @@ TEST_F(TransportTest, CompressedBodiesAreDecodedAndLimitedByTheirDecodedSize) {
   EXPECT_EQ(reply.body, "");
 }
 
+TEST_F(TransportTest, TurningOffCertificateChecksKeepsTheHostNameCheck) {
+  struct Case {
+    std::string host;
+    bool validateSsl;
+    bool reached;
+  };
+  const std::vector<Case> cases = {
+      {"localhost", true, false},  // self-signed: not trusted
+      {"localhost", false, true},
+      {"127.0.0.1", false, false},  // the certificate is not for this name
+  };
+  for (const Case& c : cases) {
+    SendRequestOptions options = request(server_.tlsUrl(c.host, "/echo"));
+    options.validateSsl = c.validateSsl;
+    const model::ResponseRecord reply = send(options);
+    if (c.reached) {
+      EXPECT_EQ(reply.metadata.status, 200) << c.host << " " << reply.body;
+      continue;
+    }
+    EXPECT_EQ(reply.metadata.status, 0) << c.host;
+    EXPECT_EQ(jsonBody(reply).value("hint", ""),
+              "SSL/TLS error: The server may have an invalid or expired certificate.")
+        << c.host << " " << reply.body;
+  }
+}
+
 // --- failures, time-outs and cancellation --------------------------------------------------
 
 TEST_F(TransportTest, NetworkFailuresCarryHints) {
