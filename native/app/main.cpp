@@ -10,12 +10,19 @@
 #include <vector>
 
 #include "bridge/command_table.h"
+#include "bridge/event_hub.h"
 #include "bridge/host_commands.h"
+#include "bridge/store_commands.h"
 #include "cli_options.h"
 #include "config/host_config.h"
 #include "desktop/desktop_shell.h"
+#include "glib_executor.h"
 #include "platform/app_paths.h"
+#include "platform/kv_storage.h"
 #include "serve/serve_server.h"
+#include "store/app_store.h"
+#include "store/persistence.h"
+#include "store/storage_persist_target.h"
 
 namespace {
 
@@ -31,13 +38,14 @@ bool hasDisplay() {
 }
 
 int runServe(const vorlent::bridge::CommandTable& commands, const vorlent::config::HostConfig& config,
-             const CliOptions& options) {
+             const CliOptions& options, vorlent::bridge::EventHub& events) {
   vorlent::serve::ServeServer server(commands, config);
   auto url = server.start({options.host, options.port});
   if (!url) {
     std::fprintf(stderr, "vorlent: %s\n", url.message().c_str());
     return 1;
   }
+  events.setTarget(&server);
   std::printf("Vorlent is running at %s\n", url->c_str());
   std::printf("Open that address in a browser on this machine; press Ctrl+C to stop.\n");
   std::fflush(stdout);
@@ -50,6 +58,7 @@ int runServe(const vorlent::bridge::CommandTable& commands, const vorlent::confi
   g_unix_signal_add(SIGINT, quit, loop);
   g_main_loop_run(loop);
   g_main_loop_unref(loop);
+  events.setTarget(nullptr);
   return 0;
 }
 
@@ -87,6 +96,24 @@ int main(int argc, char** argv) {
   vorlent::bridge::CommandTable commands;
   vorlent::bridge::registerHostCommands(commands, {*dataDir});
 
+  // The application state: restored before any page can read it, written back as it changes
+  // and once more when the program ends.
+  vorlent::app::GlibExecutor executor;
+  vorlent::bridge::EventHub events;
+  auto app = vorlent::store::createAppStore();
+  vorlent::bridge::StoreBridge storeBridge(*app.store, events, executor);
+  storeBridge.registerCommands(commands);
+  vorlent::store::Persistence persistence(
+      *app.store,
+      std::make_shared<vorlent::store::StoragePersistTarget>(
+          std::make_shared<vorlent::platform::KeyValueStorage>(*dataDir)),
+      executor, [&storeBridge](const std::string& level, const std::string& message) {
+        std::fprintf(stderr, "vorlent: %s\n", message.c_str());
+        storeBridge.notify(level, message);
+      });
+  persistence.restore();
+  persistence.markRestoreComplete();
+
   std::optional<vorlent::Result<vorlent::config::HostConfig>> config;
   const auto started = vorlent::config::runOnLargeStack([&] { config = vorlent::config::buildHostConfig(); });
   if (!started) {
@@ -103,7 +130,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vorlent: no display found; serving the UI to a browser instead\n");
     options.mode = Mode::Serve;
   }
-  if (options.mode == Mode::Serve) return runServe(commands, config->value(), options);
-  return vorlent::desktop::runDesktop(commands, config->value(),
-                                      {options.selfTest, options.screenshotPath});
+  const int status =
+      options.mode == Mode::Serve
+          ? runServe(commands, config->value(), options, events)
+          : vorlent::desktop::runDesktop(commands, config->value(),
+                                         {options.selfTest, options.screenshotPath}, events);
+  if (auto flushed = persistence.flush(); !flushed) {
+    std::fprintf(stderr, "vorlent: Failed to flush persist on close: %s\n", flushed.message().c_str());
+  }
+  return status;
 }

@@ -20,8 +20,25 @@ Json StoreBridge::publish() {
   return changes;
 }
 
+void StoreBridge::notify(const std::string& level, const std::string& message) {
+  Json notice{{"level", level}, {"message", message}};
+  if (!pageConnected_) {
+    pendingNotices_.push_back(std::move(notice));
+    return;
+  }
+  events_.emit("notification", notice);
+}
+
 void StoreBridge::registerCommands(CommandTable& table) {
-  table.add("store_snapshot", {}, [this](const Args&) { return Result<Json>(mirror_.snapshot()); });
+  table.add("store_snapshot", {}, [this](const Args&) {
+    Json snapshot = mirror_.snapshot();
+    pageConnected_ = true;
+    if (!pendingNotices_.empty()) {
+      snapshot["notices"] = std::move(pendingNotices_);
+      pendingNotices_ = Json::array();
+    }
+    return Result<Json>(std::move(snapshot));
+  });
   table.add("dispatch", {{"action", ArgType::Object}}, [this](const Args& args) -> Result<Json> {
     const Json& action = args.json("action");
     auto type = action.find("type");

@@ -21,12 +21,18 @@ class StoreBridge {
   // Sends what changed since the last publication, if anything; answers it.
   Json publish();
 
+  // A message for the user. Said before any page has read the state (a damaged saved state is
+  // found at start), it waits and comes with the first snapshot as `notices`.
+  void notify(const std::string& level, const std::string& message);
+
  private:
   store::Store& store_;
   EventSink& events_;
   store::Executor& executor_;
   store::UiMirror mirror_;
   bool publishScheduled_ = false;
+  bool pageConnected_ = false;
+  Json pendingNotices_ = Json::array();
 };
 
 }  // namespace vorlent::bridge

@@ -252,7 +252,7 @@ void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
 }  // namespace
 
 int runDesktop(bridge::CommandTable& commands, const config::HostConfig& config,
-               const DesktopOptions& options) {
+               const DesktopOptions& options, bridge::EventHub& events) {
   if (!gtk_init_check(nullptr, nullptr)) {
     std::fprintf(stderr, "vorlent: cannot open a window (no display); try `vorlent serve`\n");
     return 1;
@@ -321,7 +321,9 @@ int runDesktop(bridge::CommandTable& commands, const config::HostConfig& config,
   const std::string entry = shell->origin + "/" + config.window.entryPage;
   webkit_web_view_load_uri(shell->view, entry.c_str());
   gtk_widget_show_all(shell->window);
+  events.setTarget(shell.get());
   gtk_main();
+  events.setTarget(nullptr);
   return shell->exitStatus;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "bridge/command_table.h"
+#include "bridge/event_hub.h"
 #include "config/host_config.h"
 
 namespace vorlent::desktop {
@@ -16,7 +17,8 @@ struct DesktopOptions {
 
 // Opens the window on the embedded UI and runs the GTK main loop until the window is gone.
 // `commands` gains the window's own commands. Answers the process exit status.
+// Host events go to the page while the window lives: `events` points at it meanwhile.
 int runDesktop(bridge::CommandTable& commands, const config::HostConfig& config,
-               const DesktopOptions& options);
+               const DesktopOptions& options, bridge::EventHub& events);
 
 }  // namespace vorlent::desktop

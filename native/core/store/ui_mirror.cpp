@@ -5,7 +5,8 @@ namespace vorlent::store {
 UiMirror::UiMirror(const Store& store) : store_(store), tracker_(store) {}
 
 Json UiMirror::snapshot() {
-  tracker_.markAllSeen(store_);
+  // Nothing is marked as published here: a change still waiting for its event must reach the
+  // other open pages; this page ignores it by its revision.
   Json revisions = Json::object();
   for (const auto& slice : store_.slices()) revisions[std::string(slice->key())] = slice->revision();
   return Json{{"state", store_.snapshot()}, {"revisions", std::move(revisions)}};

@@ -11,7 +11,7 @@ class UiMirror {
  public:
   explicit UiMirror(const Store& store);
 
-  // {"state": <snapshot>, "revisions": {slice: n}}; everything counts as seen afterwards.
+  // {"state": <snapshot>, "revisions": {slice: n}}.
   Json snapshot();
 
   // {"slices": {key: state}, "revisions": {key: n}} for slices changed since the last call, or

@@ -7,9 +7,14 @@ namespace {
 
 const std::string kToken(64, 'a');
 
+// Owns its texts: RequestFacts only views them.
+struct Texts {
+  std::string host, origin, queryToken, headerToken, cookieHeader;
+};
+
 struct AccessCase {
   const char* what;
-  RequestFacts facts;
+  Texts texts;
   Access expected;
 };
 
@@ -17,7 +22,9 @@ class AccessGuardTest : public ::testing::TestWithParam<AccessCase> {};
 
 TEST_P(AccessGuardTest, Decides) {
   const AccessPolicy policy = loopbackPolicy("127.0.0.1", 4321, kToken);
-  EXPECT_EQ(checkAccess(policy, GetParam().facts), GetParam().expected) << GetParam().what;
+  const Texts& t = GetParam().texts;
+  const RequestFacts facts{t.host, t.origin, t.queryToken, t.headerToken, t.cookieHeader};
+  EXPECT_EQ(checkAccess(policy, facts), GetParam().expected) << GetParam().what;
 }
 
 const std::string kCookie = "other=1; vorlent_token_4321=" + kToken;
