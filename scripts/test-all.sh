@@ -10,6 +10,8 @@ rm -rf "$results"
 mkdir -p "$results"
 steps=$results/steps.tsv
 : >"$steps"
+# Let clones in other folders (CI) reuse compiled objects from this machine's cache.
+export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=true
 
 # step NAME COMMAND...: runs one step; its pass or fail is counted when it has no report of its own.
 step() {
