@@ -1,0 +1,40 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "io/curl_export.h"
+#include "io/curl_import.h"
+
+namespace vorlent::io {
+namespace {
+
+// Outside text must cost time and memory in proportion to its size, whatever its shape.
+TEST(CurlHostileInput, LargeAndDeepInputsFinishQuickly) {
+  const std::string deep(200000, '[');
+  const std::string cases[] = {
+      "curl https://x.io -d '" + deep + "'",
+      "curl https://x.io -d " + std::string(200000, '$') + "(",
+      "curl https://x.io -H \"" + std::string(300000, 'a'),
+      "curl '" + std::string(300000, '\\'),
+      "curl " + std::string(100000, '`') + " x",
+      std::string(100000, '\n') + "curl a.io " + std::string(100000, '^'),
+      "curl https://x.io" + std::string(50000, '&') + "?" + std::string(50000, '%'),
+  };
+  const auto start = std::chrono::steady_clock::now();
+  for (const std::string& text : cases) {
+    for (const CurlShell shell : {CurlShell::Unix, CurlShell::PowerShell, CurlShell::Cmd}) {
+      (void)parseCurlInput(text, {shell});
+    }
+    (void)compactJsonBody(text);
+  }
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(elapsed, std::chrono::seconds(10));
+
+  const CurlImportResult result = parseCurlInput(cases[0]);
+  ASSERT_EQ(result.requests.size(), 1U);
+  EXPECT_EQ(result.requests[0].bodyType, "raw");
+}
+
+}  // namespace
+}  // namespace vorlent::io
