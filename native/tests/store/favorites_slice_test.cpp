@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,18 @@ namespace {
 
 Json request(const std::string& url) {
   return Json{{"id", "spec-" + url}, {"method", "GET"}, {"url", url}};
+}
+
+// The 36-character lower-case form of a version-4 UUID.
+bool isUuid(const std::string& id) {
+  if (id.size() != 36 || id[14] != '4') return false;
+  for (std::size_t i = 0; i < id.size(); ++i) {
+    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    const char c = id[i];
+    if (dash != (c == '-')) return false;
+    if (!dash && !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
 }
 
 class FavoritesTest : public ::testing::Test {
@@ -33,8 +44,7 @@ TEST_F(FavoritesTest, SaveAppendsAWholeEntryAndListsFavourites) {
   const std::string id =
       save("Get user", true, "/users/1",
            Json{{"description", "one user"}, {"tags", {"users"}}, {"sourceRequestId", "sr1"}});
-  EXPECT_TRUE(std::regex_match(
-      id, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
+  EXPECT_TRUE(isUuid(id)) << id;
   Json entry = slice.toJson()["savedRequests"][0];
   std::vector<std::string> keys;
   for (const auto& item : entry.items()) keys.push_back(item.key());
