@@ -96,8 +96,12 @@ KeyValueRow headerRow(std::string key, std::string value) {
 // Authentication from any source replaces earlier authentication and Authorization rows, so
 // the last one written wins.
 void setAuth(CurlParseState& state, model::AuthConfig auth) {
-  std::erase_if(state.headers,
-                [](const KeyValueRow& row) { return equalsIgnoreCase(row.key, "authorization"); });
+  if (state.authorizationRowKept) {
+    std::erase_if(state.headers, [](const KeyValueRow& row) {
+      return equalsIgnoreCase(row.key, "authorization");
+    });
+    state.authorizationRowKept = false;
+  }
   state.auth = std::move(auth);
 }
 
@@ -144,6 +148,7 @@ void applyHeader(CurlParseState& state, const std::string& value) {
       return;
     }
   }
+  if (equalsIgnoreCase(name, "authorization")) state.authorizationRowKept = true;
   state.headers.push_back(headerRow(std::move(name), std::move(headerValue)));
 }
 
@@ -227,10 +232,8 @@ void applyForm(CurlParseState& state, const std::string& flag, const std::string
         const std::size_t slash = path.find_last_of("/\\");
         part.fileName = slash == std::string::npos ? path : path.substr(slash + 1);
       }
-      const bool warned =
-          std::any_of(state.warnings.begin(), state.warnings.end(),
-                      [](const CurlIssue& i) { return i.code == "FORM_FILE_PLACEHOLDER"; });
-      if (!warned) {
+      if (!state.formFileWarned) {
+        state.formFileWarned = true;
         state.warnings.push_back(
             issue(CurlSeverity::Warning, "FORM_FILE_PLACEHOLDER",
                   "File parts imported as placeholders; select files in UI to send.", flag));

@@ -71,6 +71,9 @@ struct CurlParseState {
   model::AuthConfig auth;
   std::vector<CurlIssue> warnings;  // warning and info issues
   std::vector<CurlIssue> errors;
+  // Bookkeeping that keeps each flag's work constant however long the command is.
+  bool formFileWarned = false;
+  bool authorizationRowKept = false;
 };
 
 struct ParsedCurlRequest {

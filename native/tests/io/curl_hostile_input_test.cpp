@@ -9,6 +9,12 @@
 namespace vorlent::io {
 namespace {
 
+std::string repeat(const std::string& piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
 // Outside text must cost time and memory in proportion to its size, whatever its shape.
 TEST(CurlHostileInput, LargeAndDeepInputsFinishQuickly) {
   const std::string deep(200000, '[');
@@ -20,6 +26,9 @@ TEST(CurlHostileInput, LargeAndDeepInputsFinishQuickly) {
       "curl " + std::string(100000, '`') + " x",
       std::string(100000, '\n') + "curl a.io " + std::string(100000, '^'),
       "curl https://x.io" + std::string(50000, '&') + "?" + std::string(50000, '%'),
+      "curl https://x.io" + repeat(" -s", 30000) + repeat(" -F a=@f", 30000),
+      "curl https://x.io" + repeat(" -H 'Authorization: Digest x'", 30000) +
+          repeat(" -u a:b", 30000),
   };
   const auto start = std::chrono::steady_clock::now();
   for (const std::string& text : cases) {
