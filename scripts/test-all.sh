@@ -57,8 +57,11 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   --output-junit "$results/ctest-asan-junit.xml"
 
 fuzz_smoke() {
-  CC=clang CXX=clang++ scripts/build.sh build-fuzz -DVORLENT_FUZZ=ON -DVORLENT_BUILD_APP=OFF \
-    -DVORLENT_BUILD_WEB=OFF -DVORLENT_BUILD_TESTS=OFF || return 1
+  if [ ! -f build-fuzz/build.ninja ]; then
+    CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DVORLENT_FUZZ=ON -DVORLENT_BUILD_APP=OFF \
+      -DVORLENT_BUILD_WEB=OFF -DVORLENT_BUILD_TESTS=OFF || return 1
+  fi
+  cmake --build build-fuzz --target vorlent_fuzzers -j "$(nproc)" || return 1
   local failed=0 fuzzer corpus
   for fuzzer in build-fuzz/native/fuzz/vorlent_fuzz_*; do
     [ -x "$fuzzer" ] || continue
