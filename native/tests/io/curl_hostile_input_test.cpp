@@ -38,7 +38,9 @@ TEST(CurlHostileInput, LargeAndDeepInputsFinishQuickly) {
     (void)compactJsonBody(text);
   }
   const auto elapsed = std::chrono::steady_clock::now() - start;
-  EXPECT_LT(elapsed, std::chrono::seconds(10));
+  // Linear work takes well under a second in release builds; quadratic work at these sizes
+  // would take hours, so a loose bound also holds under sanitizers on a busy machine.
+  EXPECT_LT(elapsed, std::chrono::seconds(60));
 
   const CurlImportResult result = parseCurlInput(cases[0]);
   ASSERT_EQ(result.requests.size(), 1U);
