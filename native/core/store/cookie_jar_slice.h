@@ -36,8 +36,10 @@ struct CookieJarState {
   bool operator==(const CookieJarState&) const = default;
 };
 
+// NOLINTBEGIN(readability-identifier-naming): the JSON library looks these up by name
 void to_json(Json& json, const JarCookie& cookie);
 void to_json(Json& json, const CookieJarState& state);
+// NOLINTEND(readability-identifier-naming)
 
 // A cookie record as the page or a stored state has it; nothing when a member has the wrong
 // type or the name is empty.

@@ -18,7 +18,9 @@ struct FavoritesState {
   bool operator==(const FavoritesState&) const = default;
 };
 
+// NOLINTBEGIN(readability-identifier-naming): the JSON library looks these up by name
 void to_json(Json& json, const FavoritesState& state);
+// NOLINTEND(readability-identifier-naming)
 
 // Bookmarked copies of requests. Bookmark names are unique without regard to letter case: an
 // action that would break that is ignored (saving under a taken name updates that bookmark).

@@ -16,7 +16,9 @@ struct HistoryState {
   bool operator==(const HistoryState&) const = default;
 };
 
+// NOLINTBEGIN(readability-identifier-naming): the JSON library looks these up by name
 void to_json(Json& json, const HistoryState& state);
+// NOLINTEND(readability-identifier-naming)
 
 // Sent requests. Entries keep the response's metadata but not its body (that lives in the
 // response body cache), so the persisted history stays small whatever the responses weigh.

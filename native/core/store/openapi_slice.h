@@ -69,12 +69,14 @@ struct OpenApiState {
   bool operator==(const OpenApiState&) const = default;
 };
 
+// NOLINTBEGIN(readability-identifier-naming): the JSON library looks these up by name
 void to_json(Json& json, const SpecSource& source);
 void to_json(Json& json, const SpecEngine& engine);
 void to_json(Json& json, const SpecStatusCounts& counts);
 void to_json(Json& json, const SpecSummary& summary);
 void to_json(Json& json, const OperationFilters& filters);
 void to_json(Json& json, const OpenApiState& state);
+// NOLINTEND(readability-identifier-naming)
 
 // A summary needs a non-empty `id`; other absent members take their defaults.
 std::optional<SpecSummary> readSpecSummary(const Json& json);

@@ -29,8 +29,10 @@ struct RecentsState {
   bool operator==(const RecentsState&) const = default;
 };
 
+// NOLINTBEGIN(readability-identifier-naming): the JSON library looks these up by name
 void to_json(Json& json, const RecentItem& item);
 void to_json(Json& json, const RecentsState& state);
+// NOLINTEND(readability-identifier-naming)
 
 // Recently opened items, newest first, at most `maxItems`; an item is known by its id and type.
 class RecentsSlice : public TypedSlice<RecentsState> {

@@ -18,7 +18,7 @@ struct ResponseBodyCacheState {
   // Entry id to the body's UTF-8 byte length, kept beside `cache` in the same order.
   std::vector<std::pair<std::string, std::int64_t>> cacheSizes;
   std::int64_t maxCachedBodies = 10;
-  std::int64_t maxCacheBytes = 10 * 1024 * 1024;
+  std::int64_t maxCacheBytes = std::int64_t{10} * 1024 * 1024;
   std::int64_t currentCacheBytes = 0;  // sum of `cacheSizes`
   bool enabled = true;
 
@@ -27,7 +27,9 @@ struct ResponseBodyCacheState {
   bool operator==(const ResponseBodyCacheState&) const = default;
 };
 
+// NOLINTBEGIN(readability-identifier-naming): the JSON library looks these up by name
 void to_json(Json& json, const ResponseBodyCacheState& state);
+// NOLINTEND(readability-identifier-naming)
 
 class ResponseBodyCacheSlice : public TypedSlice<ResponseBodyCacheState> {
  public:

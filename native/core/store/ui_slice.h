@@ -38,8 +38,10 @@ struct UiState {
   bool operator==(const UiState&) const = default;
 };
 
+// NOLINTBEGIN(readability-identifier-naming): the JSON library looks these up by name
 void to_json(Json& json, const Onboarding& onboarding);
 void to_json(Json& json, const UiState& state);
+// NOLINTEND(readability-identifier-naming)
 
 class UiSlice : public TypedSlice<UiState> {
  public:

@@ -94,6 +94,7 @@ struct WorkspaceIntentState {
 
 inline constexpr std::size_t kMaxSessionBackups = 5;
 
+// NOLINTBEGIN(readability-identifier-naming): the JSON library looks these up by name
 void to_json(Json& json, const PlanOptions& options);
 void to_json(Json& json, const PlanOperation& operation);
 void to_json(Json& json, const PlanWarning& warning);
@@ -101,6 +102,7 @@ void to_json(Json& json, const PlanSummary& summary);
 void to_json(Json& json, const WorkspacePlan& plan);
 void to_json(Json& json, const ApplyResult& result);
 void to_json(Json& json, const WorkspaceIntentState& state);
+// NOLINTEND(readability-identifier-naming)
 
 // Members that are absent take their defaults; a member of the wrong type gives nothing.
 std::optional<WorkspacePlan> readWorkspacePlan(const Json& json);

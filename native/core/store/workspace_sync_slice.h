@@ -71,11 +71,13 @@ struct WorkspaceSyncState {
   bool operator==(const WorkspaceSyncState&) const = default;
 };
 
+// NOLINTBEGIN(readability-identifier-naming): the JSON library looks these up by name
 void to_json(Json& json, const SyncItem& item);
 void to_json(Json& json, const LinkedWorkspace& link);
 void to_json(Json& json, const SyncDifference& difference);
 void to_json(Json& json, const AutosaveError& error);
 void to_json(Json& json, const WorkspaceSyncState& state);
+// NOLINTEND(readability-identifier-naming)
 
 std::optional<SyncDifference> readSyncDifference(const Json& json);
 
