@@ -37,7 +37,8 @@ Result<CliOptions> parseCliOptions(const std::vector<std::string>& args) {
   for (; i < args.size(); ++i) {
     const std::string& arg = args[i];
     auto value = [&](const char* flag) -> Result<std::string> {
-      if (i + 1 >= args.size()) return Result<std::string>::failure(std::string(flag) + " needs a value");
+      if (i + 1 >= args.size())
+        return Result<std::string>::failure(std::string(flag) + " needs a value");
       return args[++i];
     };
     if (arg == "--help" || arg == "-h") {
@@ -69,6 +70,26 @@ Result<CliOptions> parseCliOptions(const std::vector<std::string>& args) {
     }
   }
   return options;
+}
+
+bool isLoopbackHost(std::string_view host) {
+  if (host == "localhost" || host == "::1" || host == "[::1]") return true;
+  // Any 127.0.0.0/8 address in dotted form.
+  if (!host.starts_with("127.")) return false;
+  int dots = 0;
+  for (const char c : host) {
+    if (c == '.') {
+      ++dots;
+    } else if (c < '0' || c > '9') {
+      return false;
+    }
+  }
+  return dots == 3;
+}
+
+transport::Profile transportProfile(const CliOptions& options) {
+  return options.mode == Mode::Serve && !isLoopbackHost(options.host) ? transport::Profile::Web
+                                                                      : transport::Profile::Desktop;
 }
 
 }  // namespace vorlent::app

@@ -2,9 +2,11 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/result.h"
+#include "transport/url_guard.h"
 
 namespace vorlent::app {
 
@@ -22,6 +24,12 @@ struct CliOptions {
 };
 
 Result<CliOptions> parseCliOptions(const std::vector<std::string>& args);
+
+// Whether the served page's host is this machine: then the user's own network is a fair
+// target for sends; a host reachable from elsewhere must not become a door into its network.
+bool isLoopbackHost(std::string_view host);
+
+transport::Profile transportProfile(const CliOptions& options);
 
 const char* usageText();
 

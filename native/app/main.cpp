@@ -12,6 +12,7 @@
 #include "bridge/command_table.h"
 #include "bridge/event_hub.h"
 #include "bridge/host_commands.h"
+#include "bridge/send_commands.h"
 #include "bridge/store_commands.h"
 #include "cli_options.h"
 #include "config/host_config.h"
@@ -37,8 +38,9 @@ bool hasDisplay() {
   return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
 }
 
-int runServe(const vorlent::bridge::CommandTable& commands, const vorlent::config::HostConfig& config,
-             const CliOptions& options, vorlent::bridge::EventHub& events) {
+int runServe(const vorlent::bridge::CommandTable& commands,
+             const vorlent::config::HostConfig& config, const CliOptions& options,
+             vorlent::bridge::EventHub& events) {
   vorlent::serve::ServeServer server(commands, config);
   auto url = server.start({options.host, options.port});
   if (!url) {
@@ -93,8 +95,15 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  if (options.mode == Mode::Desktop && !hasDisplay() && !options.selfTest) {
+    std::fprintf(stderr, "vorlent: no display found; serving the UI to a browser instead\n");
+    options.mode = Mode::Serve;
+  }
+
   vorlent::bridge::CommandTable commands;
   vorlent::bridge::registerHostCommands(commands, {*dataDir});
+  vorlent::bridge::SendCommands sends({vorlent::app::transportProfile(options), {}, {}});
+  sends.registerCommands(commands);
 
   // The application state: restored before any page can read it, written back as it changes
   // and once more when the program ends.
@@ -115,7 +124,8 @@ int main(int argc, char** argv) {
   persistence.markRestoreComplete();
 
   std::optional<vorlent::Result<vorlent::config::HostConfig>> config;
-  const auto started = vorlent::config::runOnLargeStack([&] { config = vorlent::config::buildHostConfig(); });
+  const auto started =
+      vorlent::config::runOnLargeStack([&] { config = vorlent::config::buildHostConfig(); });
   if (!started) {
     std::fprintf(stderr, "%s\n", started.message().c_str());
     std::abort();
@@ -126,17 +136,14 @@ int main(int argc, char** argv) {
     return kConfigFailureStatus;
   }
 
-  if (options.mode == Mode::Desktop && !hasDisplay() && !options.selfTest) {
-    std::fprintf(stderr, "vorlent: no display found; serving the UI to a browser instead\n");
-    options.mode = Mode::Serve;
-  }
   const int status =
       options.mode == Mode::Serve
           ? runServe(commands, config->value(), options, events)
           : vorlent::desktop::runDesktop(commands, config->value(),
                                          {options.selfTest, options.screenshotPath}, events);
   if (auto flushed = persistence.flush(); !flushed) {
-    std::fprintf(stderr, "vorlent: Failed to flush persist on close: %s\n", flushed.message().c_str());
+    std::fprintf(stderr, "vorlent: Failed to flush persist on close: %s\n",
+                 flushed.message().c_str());
   }
   return status;
 }

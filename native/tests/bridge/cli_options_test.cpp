@@ -36,5 +36,22 @@ TEST(CliOptions, RejectsBadInput) {
   }
 }
 
+TEST(CliOptions, ServeOffLoopbackUsesTheWebProfile) {
+  const std::vector<std::pair<std::string, transport::Profile>> cases{
+      {"127.0.0.1", transport::Profile::Desktop},  {"127.1.2.3", transport::Profile::Desktop},
+      {"localhost", transport::Profile::Desktop},  {"::1", transport::Profile::Desktop},
+      {"0.0.0.0", transport::Profile::Web},        {"192.168.1.5", transport::Profile::Web},
+      {"127.0.0.1.evil", transport::Profile::Web}, {"127.example", transport::Profile::Web},
+  };
+  for (const auto& [host, profile] : cases) {
+    auto parsed = parseCliOptions({"serve", "--host", host});
+    ASSERT_TRUE(parsed.ok()) << host;
+    EXPECT_EQ(transportProfile(*parsed), profile) << host;
+  }
+  auto desktop = parseCliOptions({});
+  ASSERT_TRUE(desktop.ok());
+  EXPECT_EQ(transportProfile(*desktop), transport::Profile::Desktop);
+}
+
 }  // namespace
 }  // namespace vorlent::app
