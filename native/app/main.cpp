@@ -17,6 +17,7 @@
 #include "cli_options.h"
 #include "config/host_config.h"
 #include "desktop/desktop_shell.h"
+#include "dialogs/gtk_dialogs.h"
 #include "glib_executor.h"
 #include "platform/app_paths.h"
 #include "platform/kv_storage.h"
@@ -136,6 +137,17 @@ int main(int argc, char** argv) {
     return kConfigFailureStatus;
   }
 
+  if (options.mode == Mode::Serve) {
+    // The dialogs open on the screen of the machine the host runs on, which is only the
+    // user's screen when the page is served to this machine.
+    if (vorlent::app::isLoopbackHost(options.host) && hasDisplay() &&
+        gtk_init_check(nullptr, nullptr)) {
+      vorlent::dialogs::registerGtkDialogCommands(commands, [] { return nullptr; });
+    } else {
+      vorlent::dialogs::registerUnavailableDialogCommands(
+          commands, "File dialogs are not available here; use the browser's file picker");
+    }
+  }
   const int status =
       options.mode == Mode::Serve
           ? runServe(commands, config->value(), options, events)

@@ -10,6 +10,7 @@
 #include "assets/asset_catalog.h"
 #include "bridge/event_sink.h"
 #include "desktop/ipc_bootstrap_js.h"
+#include "dialogs/gtk_dialogs.h"
 
 namespace vorlent::desktop {
 namespace {
@@ -151,7 +152,8 @@ gboolean onDecidePolicy(WebKitWebView* /*view*/, WebKitPolicyDecision* decision,
     return FALSE;
   }
   auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(navigation);
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* uri = webkit_uri_request_get_uri(request);
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri != nullptr &&
@@ -203,7 +205,8 @@ return document.title + ' ' + window.innerWidth + 'x' + window.innerHeight;
 void onSnapshot(GObject* source, GAsyncResult* res, gpointer data) {
   auto* shell = static_cast<Shell*>(data);
   GError* error = nullptr;
-  cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), res, &error);
+  cairo_surface_t* surface =
+      webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), res, &error);
   if (surface == nullptr) {
     shell->finishSelfTest(1, std::string("screenshot failed: ") + (error ? error->message : "?"));
     g_clear_error(&error);
@@ -221,8 +224,8 @@ void onSnapshot(GObject* source, GAsyncResult* res, gpointer data) {
 void onSelfTestScript(GObject* source, GAsyncResult* res, gpointer data) {
   auto* shell = static_cast<Shell*>(data);
   GError* error = nullptr;
-  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source),
-                                                                          res, &error);
+  JSCValue* value =
+      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), res, &error);
   if (value == nullptr) {
     shell->finishSelfTest(1, std::string("bridge round trip failed: ") +
                                  (error != nullptr ? error->message : "unknown error"));
@@ -263,6 +266,9 @@ int runDesktop(bridge::CommandTable& commands, const config::HostConfig& config,
   shell->options = options;
   shell->origin = config.assetScheme + "://app";
 
+  dialogs::registerGtkDialogCommands(commands, [s = shell.get()] {
+    return s->window != nullptr ? GTK_WINDOW(s->window) : nullptr;
+  });
   commands.add("window_close_ready", {}, [s = shell.get()](const bridge::Args&) {
     // Destroy after answering, so the page's promise settles before its view goes away.
     g_idle_add(
@@ -285,9 +291,9 @@ int runDesktop(bridge::CommandTable& commands, const config::HostConfig& config,
   g_signal_connect(content, "script-message-received::vorlent", G_CALLBACK(onScriptMessage),
                    shell.get());
   webkit_user_content_manager_register_script_message_handler(content, "vorlent");
-  WebKitUserScript* bootstrap = webkit_user_script_new(
-      kIpcBootstrapJs, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  WebKitUserScript* bootstrap =
+      webkit_user_script_new(kIpcBootstrapJs, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, bootstrap);
   webkit_user_script_unref(bootstrap);
 
@@ -302,8 +308,7 @@ int runDesktop(bridge::CommandTable& commands, const config::HostConfig& config,
   gtk_widget_set_name(shell->window, config.window.label.c_str());
   gtk_window_set_role(GTK_WINDOW(shell->window), config.window.label.c_str());
   gtk_window_set_title(GTK_WINDOW(shell->window), config.window.title.c_str());
-  gtk_window_set_default_size(GTK_WINDOW(shell->window), config.window.width,
-                              config.window.height);
+  gtk_window_set_default_size(GTK_WINDOW(shell->window), config.window.width, config.window.height);
   gtk_container_add(GTK_CONTAINER(shell->window), GTK_WIDGET(shell->view));
   g_signal_connect(shell->window, "delete-event", G_CALLBACK(onDeleteEvent), shell.get());
   g_signal_connect(shell->window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
