@@ -1,6 +1,7 @@
 #include "desktop/desktop_shell.h"
 
 #include <gtk/gtk.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include "assets/asset_catalog.h"
 #include "bridge/event_sink.h"
 #include "desktop/ipc_bootstrap_js.h"
+#include "desktop/process_stats.h"
 #include "dialogs/gtk_dialogs.h"
 
 namespace vorlent::desktop {
@@ -188,8 +190,9 @@ constexpr const char* kSelfTestScript = R"JS(
 const deadline = Date.now() + 30000;
 while (!document.querySelector('[data-testid="app-ready"]')) {
   if (Date.now() > deadline) throw new Error('the UI did not pass its start-up gate');
-  await new Promise((r) => setTimeout(r, 100));
+  await new Promise((r) => setTimeout(r, 5));
 }
+const readyAt = performance.timeOrigin + performance.now();
 const ipc = window.__VORLENT_IPC__;
 const key = '__self_test__';
 const value = JSON.stringify({ checkedAt: Date.now() });
@@ -199,7 +202,9 @@ await ipc.invoke('remove_stored_data', { key });
 if (back !== value) throw new Error('storage round trip answered ' + JSON.stringify(back));
 // Let styles injected at first render settle before anyone takes a picture.
 await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 500)));
-return document.title + ' ' + window.innerWidth + 'x' + window.innerHeight;
+const nav = performance.getEntriesByType('navigation')[0];
+return JSON.stringify({ page: document.title + ' ' + window.innerWidth + 'x' + window.innerHeight, readyAt,
+  navigationStart: performance.timeOrigin, domContentLoaded: nav ? nav.domContentLoadedEventEnd : null });
 )JS";
 
 void onSnapshot(GObject* source, GAsyncResult* res, gpointer data) {
@@ -233,9 +238,26 @@ void onSelfTestScript(GObject* source, GAsyncResult* res, gpointer data) {
     return;
   }
   gchar* text = jsc_value_to_string(value);
-  std::fprintf(stdout, "self-test: page answered: %s\n", text);
+  const auto answer = Json::parse(text, nullptr, false);
   g_free(text);
   g_object_unref(value);
+  if (!answer.is_object() || !answer.contains("readyAt") || !answer["readyAt"].is_number()) {
+    shell->finishSelfTest(1, "the page's answer is not readable");
+    return;
+  }
+  std::fprintf(stdout, "self-test: page answered: %s\n",
+               answer.value("page", std::string()).c_str());
+  // Start-up figures for the benchmark script: the page is usable at `readyAt`.
+  if (const auto started = processStartEpochMs()) {
+    std::fprintf(stdout, "self-test: ready after %.0f ms\n",
+                 answer["readyAt"].get<double>() - *started);
+    std::fprintf(stdout, "self-test: navigation began after %.0f ms, DOM loaded %.0f ms later\n",
+                 answer.value("navigationStart", 0.0) - *started,
+                 answer.value("domContentLoaded", 0.0));
+  }
+  const auto memory = processTreeMemory(getpid());
+  std::fprintf(stdout, "self-test: memory %.1f MiB (PSS) in %d processes\n",
+               static_cast<double>(memory.pssKiB) / 1024.0, memory.processes);
   if (shell->options.screenshotPath.empty()) {
     shell->finishSelfTest(0, "ok");
     return;
@@ -281,6 +303,8 @@ int runDesktop(bridge::CommandTable& commands, const config::HostConfig& config,
   });
 
   WebKitWebContext* context = webkit_web_context_new();
+  // One local page and no browsing: the engine's page and resource caches only cost memory.
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, config.assetScheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, config.assetScheme.c_str());
