@@ -1,0 +1,293 @@
+#include "secrets/classify.h"
+
+#include <nlohmann/json.hpp>
+#include <utility>
+
+#include "secrets/entropy.h"
+#include "secrets/names.h"
+#include "secrets/patterns.h"
+#include "secrets/text.h"
+
+namespace vorlent::secrets {
+namespace {
+
+const std::string* given(const std::optional<std::string>& name) {
+  return name && !name->empty() ? &*name : nullptr;
+}
+
+SecretFinding verdict(SecretFinding finding, Classification classification, Confidence confidence,
+                      Reason reason, std::optional<std::string> pattern = std::nullopt) {
+  finding.classification = classification;
+  finding.confidence = confidence;
+  finding.reason = reason;
+  finding.matchedPattern = std::move(pattern);
+  return finding;
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Form decoding: "+" is a blank, a broken escape stays as written.
+std::string decodeComponent(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '+') {
+      out += ' ';
+    } else if (c == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
+               hexValue(text[i + 2]) >= 0) {
+      out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+      i += 2;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+void scanRows(const std::vector<GuardRow>& rows, bool asHeaders, const ScanOptions& options,
+              std::vector<SecretFinding>& out) {
+  for (const auto& row : rows) {
+    if (!row.enabled || row.key.empty() || row.value.empty()) continue;
+    SecretFinding finding =
+        asHeaders ? classifyHeader(row.key, row.value) : classifyParameter(row.key, row.value);
+    if (keepFinding(finding, options)) out.push_back(std::move(finding));
+  }
+}
+
+void addAuth(SecretFinding finding, std::string path, std::optional<std::string> key,
+             const ScanOptions& options, std::vector<SecretFinding>& out) {
+  finding.location = Location::AuthConfig;
+  finding.path = std::move(path);
+  if (key) finding.key = std::move(*key);
+  if (keepFinding(finding, options)) out.push_back(std::move(finding));
+}
+
+void scanAuth(const model::AuthConfig& auth, const ScanOptions& options,
+              std::vector<SecretFinding>& out) {
+  if (auth.type == "bearer" && auth.bearerToken && !auth.bearerToken->empty()) {
+    addAuth(classifyHeader("Authorization", *auth.bearerToken), "bearerToken", std::nullopt,
+            options, out);
+  } else if (auth.type == "basic" && auth.basicAuthModeOrDefault() == "encoded") {
+    if (auth.basicAuthToken && !auth.basicAuthToken->empty()) {
+      addAuth(classifyHeader("Authorization", *auth.basicAuthToken), "basicAuthToken", std::nullopt,
+              options, out);
+    }
+  } else if (auth.type == "basic" && auth.basicAuthModeOrDefault() == "credentials") {
+    const model::BasicAuth basic = auth.basicAuthOrDefault();
+    if (!basic.username.empty() && !isVariableReference(basic.username)) {
+      addAuth(classify(basic.username), "basicAuth.username", "username", options, out);
+    }
+    if (!basic.password.empty()) {
+      SecretFinding finding = classify(basic.password);
+      if (!isVariableReference(basic.password)) {
+        finding.classification = Classification::Secret;
+        finding.confidence = Confidence::High;
+        finding.reason = Reason::KeyNameHeuristic;
+      }
+      addAuth(std::move(finding), "basicAuth.password", "password", options, out);
+    }
+  }
+  if (auth.isApiKeyEnabled() && auth.apiKey && !auth.apiKey->value.empty()) {
+    const std::string& keyName = auth.apiKey->key;
+    addAuth(classifyHeader(keyName.empty() ? "X-API-Key" : keyName, auth.apiKey->value),
+            "apiKey.value", keyName.empty() ? "apiKey" : keyName, options, out);
+  }
+  if (auth.type == "oauth2" && auth.oauth2 && !auth.oauth2->accessToken.empty()) {
+    addAuth(classifyHeader("Authorization", auth.oauth2->accessToken), "oauth2.accessToken",
+            std::nullopt, options, out);
+  }
+}
+
+struct JsonStep {
+  const nlohmann::json* value;
+  std::string path;
+  std::optional<std::string> member;  // the member name when the value is a member's
+};
+
+std::string memberPath(const std::string& parent, const std::string& name) {
+  return parent.empty() ? name : parent + "." + name;
+}
+
+// Walks with a stack of its own: a body is outside input and may nest deeper than the call
+// stack would take.
+void scanJson(const nlohmann::json& root, const ScanOptions& options,
+              std::vector<SecretFinding>& out) {
+  std::vector<JsonStep> stack{{&root, "", std::nullopt}};
+  while (!stack.empty()) {
+    JsonStep step = std::move(stack.back());
+    stack.pop_back();
+    const nlohmann::json& value = *step.value;
+    if (value.is_string()) {
+      const auto& text = value.get_ref<const std::string&>();
+      SecretFinding finding = step.member ? classifyParameter(*step.member, text) : classify(text);
+      if (finding.classification == Classification::Secret && keepFinding(finding, options)) {
+        finding.location = Location::Body;
+        finding.path = step.path;
+        if (step.member) finding.key = *step.member;
+        out.push_back(std::move(finding));
+      }
+    } else if (value.is_object()) {
+      // Pushed in reverse so findings come out in document order.
+      std::vector<JsonStep> children;
+      for (const auto& [name, child] : value.items()) {
+        children.push_back({&child, memberPath(step.path, name), name});
+      }
+      for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        stack.push_back(std::move(*it));
+      }
+    } else if (value.is_array()) {
+      for (std::size_t i = value.size(); i-- > 0;) {
+        stack.push_back({&value[i], step.path + "[" + std::to_string(i) + "]", std::nullopt});
+      }
+    }
+  }
+}
+
+void scanBody(const std::string& body, const ScanOptions& options,
+              std::vector<SecretFinding>& out) {
+  const auto parsed = nlohmann::json::parse(body, nullptr, false);
+  if (!parsed.is_discarded()) {
+    scanJson(parsed, options, out);
+    return;
+  }
+  SecretFinding finding = classify(body);
+  if (finding.classification == Classification::Secret && finding.confidence == Confidence::High) {
+    finding.location = Location::Body;
+    finding.path = "body";
+    out.push_back(std::move(finding));
+  }
+}
+
+}  // namespace
+
+SecretFinding classify(std::string_view value, const ClassifyContext& context) {
+  const std::string_view t = trim(value);
+  const std::string* header = given(context.headerName);
+  const std::string* param = header ? nullptr : given(context.paramName);
+  const std::string* variable = header || param ? nullptr : given(context.variableName);
+
+  SecretFinding base;
+  base.location = header     ? Location::Header
+                  : param    ? Location::QueryParam
+                  : variable ? Location::EnvVariable
+                             : Location::Body;
+  const std::string* name = header ? header : param ? param : variable;
+  if (name != nullptr) {
+    base.path = *name;
+    base.key = *name;
+  }
+
+  if (t.empty()) return base;
+  if (isVariableReference(t)) {
+    SecretFinding finding =
+        verdict(base, Classification::Config, Confidence::High, Reason::EnvVarReference);
+    finding.source = "env_reference";
+    return finding;
+  }
+  if (header && isSensitiveHeaderName(*header)) {
+    return verdict(base, Classification::Secret, Confidence::High, Reason::HeaderSemantics,
+                   *header);
+  }
+  if (auto scheme = matchAuthScheme(t)) {
+    return verdict(base, Classification::Secret, Confidence::High, Reason::AuthScheme,
+                   std::move(scheme));
+  }
+  if (auto token = matchKnownToken(t)) {
+    return verdict(base, Classification::Secret, Confidence::High, Reason::KnownTokenPattern,
+                   std::move(token));
+  }
+  if (param && isSecretParameterName(*param)) {
+    return verdict(base, Classification::Secret, Confidence::Medium, Reason::KeyNameHeuristic,
+                   *param);
+  }
+  if (variable && isSecretVariableName(*variable)) {
+    return verdict(base, Classification::Secret, Confidence::Medium, Reason::KeyNameHeuristic,
+                   *variable);
+  }
+  if (looksRandom(t)) {
+    return verdict(base, Classification::Unknown, Confidence::Low, Reason::Entropy);
+  }
+  return base;
+}
+
+SecretFinding classifyHeader(std::string_view name, std::string_view value) {
+  ClassifyContext context;
+  context.headerName = std::string(name);
+  return classify(value, context);
+}
+
+SecretFinding classifyParameter(std::string_view name, std::string_view value) {
+  ClassifyContext context;
+  context.paramName = std::string(name);
+  return classify(value, context);
+}
+
+SecretFinding classifyEnvironmentVariable(std::string_view name, std::string_view value) {
+  ClassifyContext context;
+  context.variableName = std::string(name);
+  return classify(value, context);
+}
+
+SecretFinding classifyVariableName(std::string_view name) {
+  SecretFinding finding;
+  finding.confidence = Confidence::Medium;
+  finding.location = Location::EnvVariable;
+  finding.path = std::string(name);
+  finding.key = std::string(name);
+  if (!trim(name).empty() && isSecretVariableName(name)) {
+    finding.classification = Classification::Secret;
+    finding.reason = Reason::KeyNameHeuristic;
+  }
+  return finding;
+}
+
+bool keepFinding(const SecretFinding& finding, const ScanOptions& options) {
+  if (finding.classification == Classification::Secret) return true;
+  if (finding.classification == Classification::Unknown) return options.includeLowConfidence;
+  if (finding.reason == Reason::Entropy && options.skipEntropy) return false;
+  if (finding.classification == Classification::Config && finding.confidence == Confidence::Low)
+    return options.includeLowConfidence;
+  return false;
+}
+
+std::vector<std::pair<std::string, std::string>> queryPairs(std::string_view url) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  if (const auto hash = url.find('#'); hash != std::string_view::npos) url = url.substr(0, hash);
+  const auto mark = url.find('?');
+  if (mark == std::string_view::npos) return pairs;
+  std::string_view query = url.substr(mark + 1);
+  while (!query.empty()) {
+    const auto amp = query.find('&');
+    const std::string_view part = query.substr(0, amp);
+    query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+    if (part.empty()) continue;
+    const auto eq = part.find('=');
+    const std::string_view name = part.substr(0, eq);
+    const std::string_view value =
+        eq == std::string_view::npos ? std::string_view() : part.substr(eq + 1);
+    pairs.emplace_back(decodeComponent(name), decodeComponent(value));
+  }
+  return pairs;
+}
+
+std::vector<SecretFinding> scanRequest(const GuardRequest& request, const ScanOptions& options) {
+  std::vector<SecretFinding> out;
+  scanRows(request.headers, true, options, out);
+  scanRows(request.params, false, options, out);
+  for (const auto& [name, value] : queryPairs(request.url)) {
+    SecretFinding finding = classifyParameter(name, value);
+    finding.location = Location::UrlPath;
+    if (keepFinding(finding, options)) out.push_back(std::move(finding));
+  }
+  if (request.auth) scanAuth(*request.auth, options, out);
+  if (request.body) scanBody(*request.body, options, out);
+  return out;
+}
+
+}  // namespace vorlent::secrets
