@@ -1,0 +1,64 @@
+import { invoke } from './gateway';
+import type { RequestSpec, ResponseRecord } from '../state/types';
+
+// The host commands the screens call, with their argument and reply shapes in one place.
+
+export interface UnresolvedVariable {
+  variable: string;
+  location: string;
+}
+
+export type SendOutcomeKind = 'sent' | 'failed' | 'refused' | 'missingVariables' | 'cancelled';
+
+export interface SendOutcome {
+  outcome: SendOutcomeKind;
+  response?: ResponseRecord | null;
+  entryId?: string;
+  unresolved?: UnresolvedVariable[];
+  environmentName?: string | null;
+}
+
+export function sendCurrentRequest(autoSend = false): Promise<SendOutcome> {
+  return invoke<SendOutcome>('send_current_request', { autoSend });
+}
+
+export function cancelCurrentRequest(): Promise<void> {
+  return invoke<null>('cancel_current_request', {}).then(() => undefined);
+}
+
+export function historyToRequest(entryId: string): Promise<RequestSpec> {
+  return invoke<RequestSpec>('history_to_request', { entryId });
+}
+
+export type CurlShell = 'unix' | 'powershell' | 'cmd';
+
+/** The edited request, resolved against the active environment, as a cURL command. */
+export function curlForCurrentRequest(multiline: boolean): Promise<string> {
+  return invoke<string>('curl_current_request', { multiline });
+}
+
+export interface DialogFilter {
+  name: string;
+  extensions: string[];
+}
+
+export function openFileDialog(options: {
+  title?: string;
+  multiple?: boolean;
+  directory?: boolean;
+  filters?: DialogFilter[];
+}): Promise<string | string[] | null> {
+  return invoke<string | string[] | null>('dialog_open', { options });
+}
+
+export function saveFileDialog(options: { defaultPath: string; filters?: DialogFilter[] }): Promise<string | null> {
+  return invoke<string | null>('dialog_save', { options });
+}
+
+export function writeTextFile(path: string, contents: string): Promise<void> {
+  return invoke('write_file', { path, contents }).then(() => undefined);
+}
+
+export function writeBinaryFile(path: string, base64: string): Promise<void> {
+  return invoke('write_binary_file', { path, contents: base64 }).then(() => undefined);
+}

@@ -1,0 +1,212 @@
+import { useCallback, useState, type ReactNode } from 'react';
+import { App, AutoComplete, Button, Checkbox, Input, Table, Tooltip } from 'antd';
+import { DeleteOutlined, EyeInvisibleOutlined, EyeOutlined } from '@ant-design/icons';
+import { errorText } from '../../bridge/host_ipc';
+import { useDispatch, useDraft } from '../../state/hooks';
+import type { KeyValueRow } from '../../state/types';
+import { isSensitiveHeader, maskApiKey } from '../common/format';
+
+export interface RowActions {
+  update: string;
+  remove: string;
+  /** The payload member that carries the row in an update. */
+  rowKey: string;
+}
+
+interface Props {
+  rows: KeyValueRow[];
+  actions: RowActions;
+  keyPlaceholder?: string;
+  valuePlaceholder?: string;
+  keySuggestions?: string[];
+  valueSuggestions?: (key: string) => string[];
+  /** Headers mask credentials until revealed. */
+  maskSensitive?: boolean;
+  /** Path parameters have fixed names and no delete. */
+  fixedKeys?: boolean;
+  deleteTooltip?: string;
+  testId?: string;
+  empty?: ReactNode;
+}
+
+export function KeyValueTable(props: Props) {
+  const { rows, actions, fixedKeys } = props;
+  const dispatch = useDispatch();
+  const { message } = App.useApp();
+  const [revealed, setRevealed] = useState<Set<number>>(new Set());
+
+  const update = useCallback(
+    (index: number, row: KeyValueRow) =>
+      dispatch({ type: actions.update as `${string}/${string}`, payload: { index, [actions.rowKey]: row } }).catch(
+        (error: unknown) => {
+          void message.error(errorText(error));
+          throw error;
+        },
+      ),
+    [actions.rowKey, actions.update, dispatch, message],
+  );
+
+  const columns = [
+    {
+      title: 'Enabled',
+      key: 'enabled',
+      width: 70,
+      render: (_: unknown, row: KeyValueRow, index: number) => (
+        <Checkbox
+          aria-label={`Enable row ${index + 1}`}
+          checked={row.enabled !== false}
+          onChange={(e) => void update(index, { ...row, enabled: e.target.checked }).catch(() => undefined)}
+        />
+      ),
+    },
+    {
+      title: 'Key',
+      key: 'key',
+      render: (_: unknown, row: KeyValueRow, index: number) =>
+        fixedKeys ? (
+          <span className="mono-text">{row.key}</span>
+        ) : (
+          <DraftCell
+            value={row.key}
+            label={`Key ${index + 1}`}
+            placeholder={props.keyPlaceholder ?? 'Key'}
+            suggestions={props.keySuggestions}
+            commit={(key) => update(index, { ...row, key })}
+          />
+        ),
+    },
+    {
+      title: 'Value',
+      key: 'value',
+      render: (_: unknown, row: KeyValueRow, index: number) => {
+        const value = row.value ?? '';
+        const sensitive = props.maskSensitive === true && isSensitiveHeader(row.key);
+        if (sensitive && value !== '' && !revealed.has(index)) {
+          return (
+            <Input
+              readOnly
+              aria-label={`Value ${index + 1}`}
+              value={maskApiKey(value)}
+              suffix={
+                <Tooltip title="Show value">
+                  <Button
+                    type="text"
+                    size="small"
+                    aria-label="Show value"
+                    icon={<EyeOutlined />}
+                    onClick={() => setRevealed((set) => new Set(set).add(index))}
+                  />
+                </Tooltip>
+              }
+            />
+          );
+        }
+        return (
+          <DraftCell
+            value={value}
+            label={`Value ${index + 1}`}
+            placeholder={props.valuePlaceholder ?? 'Value'}
+            password={sensitive && value === ''}
+            suggestions={props.valueSuggestions?.(row.key)}
+            commit={(next) => update(index, { ...row, value: next })}
+            suffix={
+              sensitive && revealed.has(index) ? (
+                <Button
+                  type="text"
+                  size="small"
+                  aria-label="Hide value"
+                  icon={<EyeInvisibleOutlined />}
+                  onClick={() =>
+                    setRevealed((set) => {
+                      const next = new Set(set);
+                      next.delete(index);
+                      return next;
+                    })
+                  }
+                />
+              ) : undefined
+            }
+          />
+        );
+      },
+    },
+  ];
+  if (!fixedKeys) {
+    columns.push({
+      title: 'Actions',
+      key: 'actions',
+      width: 70,
+      render: (_: unknown, _row: KeyValueRow, index: number) => (
+        <Tooltip title={props.deleteTooltip ?? 'Delete'}>
+          <Button
+            type="text"
+            danger
+            aria-label={props.deleteTooltip ?? 'Delete'}
+            icon={<DeleteOutlined />}
+            onClick={() => {
+              setRevealed(new Set());
+              void dispatch({ type: actions.remove as `${string}/${string}`, payload: index }).catch(
+                (error: unknown) => void message.error(errorText(error)),
+              );
+            }}
+          />
+        </Tooltip>
+      ),
+    });
+  }
+
+  return (
+    <Table<KeyValueRow>
+      size="small"
+      pagination={false}
+      data-testid={props.testId}
+      rowKey={(_row, index) => String(index)}
+      dataSource={rows}
+      columns={columns}
+      locale={{ emptyText: props.empty ?? 'No rows' }}
+    />
+  );
+}
+
+interface DraftCellProps {
+  value: string;
+  label: string;
+  placeholder: string;
+  commit(next: string): Promise<void>;
+  suggestions?: string[] | undefined;
+  password?: boolean;
+  suffix?: ReactNode;
+}
+
+/** A text cell that keeps its own draft while the host catches up with the keystrokes. */
+export function DraftCell({ value, label, placeholder, commit, suggestions, password, suffix }: DraftCellProps) {
+  const [draft, setDraft] = useDraft(value, commit);
+  if (suggestions != null && suggestions.length > 0) {
+    const lower = draft.toLowerCase();
+    return (
+      <AutoComplete
+        value={draft}
+        onChange={(next: string) => setDraft(next)}
+        options={suggestions.filter((s) => s.toLowerCase().includes(lower)).map((s) => ({ value: s }))}
+        style={{ width: '100%' }}
+      >
+        <Input aria-label={label} placeholder={placeholder} spellCheck={false} />
+      </AutoComplete>
+    );
+  }
+  if (password) {
+    return (
+      <Input.Password aria-label={label} placeholder={placeholder} value={draft} onChange={(e) => setDraft(e.target.value)} />
+    );
+  }
+  return (
+    <Input
+      aria-label={label}
+      placeholder={placeholder}
+      value={draft}
+      spellCheck={false}
+      onChange={(e) => setDraft(e.target.value)}
+      suffix={suffix ?? <span />}
+    />
+  );
+}

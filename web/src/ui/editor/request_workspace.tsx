@@ -1,0 +1,146 @@
+import { useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
+import { Button, Tabs, Tag, Tooltip, Typography } from 'antd';
+import { LayoutOutlined } from '@ant-design/icons';
+import { ErrorBoundary } from '../startup/error_boundary';
+import { ResponseViewer } from '../response/response_viewer';
+import { statusColor } from '../common/format';
+import { RequestPanel } from './request_panel';
+import { useSendState } from './send_context';
+import { MissingVariablesDialog } from './missing_variables_dialog';
+import { FavoritesList } from './favorites_list';
+
+export type WorkspaceLayout = 'horizontal' | 'vertical' | 'tabs';
+
+const LAYOUT_NAMES: Record<WorkspaceLayout, string> = { horizontal: 'Side by Side', vertical: 'Top/Bottom', tabs: 'Tabbed' };
+const NEXT_LAYOUT: Record<WorkspaceLayout, WorkspaceLayout> = { horizontal: 'vertical', vertical: 'tabs', tabs: 'horizontal' };
+
+/** Keeps a dragged size strictly inside (min, max). */
+export function clampSplit(value: number, min: number, max: number): number {
+  return Math.min(max - 1, Math.max(min + 1, value));
+}
+
+export function RequestWorkspace({ dark }: { dark: boolean }) {
+  const [layout, setLayout] = useState<WorkspaceLayout>('horizontal');
+  const [requestWidth, setRequestWidth] = useState(() => Math.round(window.innerWidth / 2));
+  const [responseHeight, setResponseHeight] = useState(() => Math.round(window.innerHeight * 0.4));
+  const container = useRef<HTMLDivElement | null>(null);
+  const send = useSendState();
+
+  useEffect(() => {
+    const onResize = () => {
+      setRequestWidth((w) => Math.min(w, Math.round(window.innerWidth / 2)));
+      setResponseHeight((h) => Math.min(h, Math.round(window.innerHeight * 0.4)));
+    };
+    window.addEventListener('resize', onResize);
+    return () => window.removeEventListener('resize', onResize);
+  }, []);
+
+  const drag = (axis: 'x' | 'y') => (event: ReactPointerEvent<HTMLDivElement>) => {
+    event.preventDefault();
+    const box = container.current?.getBoundingClientRect();
+    if (box == null) return;
+    const move = (e: PointerEvent) => {
+      if (axis === 'x') setRequestWidth(clampSplit(e.clientX - box.left, 200, window.innerWidth - 200));
+      else setResponseHeight(clampSplit(box.bottom - e.clientY, 100, window.innerHeight - 200));
+    };
+    const up = () => {
+      window.removeEventListener('pointermove', move);
+      window.removeEventListener('pointerup', up);
+      document.body.classList.remove('split-resizing');
+    };
+    document.body.classList.add('split-resizing');
+    window.addEventListener('pointermove', move);
+    window.addEventListener('pointerup', up);
+  };
+
+  const keyResize = (axis: 'x' | 'y') => (event: React.KeyboardEvent) => {
+    const step = event.shiftKey ? 50 : 10;
+    if (axis === 'x' && (event.key === 'ArrowLeft' || event.key === 'ArrowRight')) {
+      const delta = event.key === 'ArrowLeft' ? -step : step;
+      setRequestWidth((w) => clampSplit(w + delta, 200, window.innerWidth - 200));
+    } else if (axis === 'y' && (event.key === 'ArrowUp' || event.key === 'ArrowDown')) {
+      const delta = event.key === 'ArrowUp' ? step : -step;
+      setResponseHeight((h) => clampSplit(h + delta, 100, window.innerHeight - 200));
+    }
+  };
+
+  const status = send.response?.metadata.status;
+  const statusTag = status != null && !send.loading ? <Tag color={statusColor(status)}>{status}</Tag> : null;
+  const response = (
+    <ErrorBoundary fallback={<Typography.Text type="danger">Failed to render response. The data may be malformed.</Typography.Text>}>
+      <ResponseViewer response={send.response} loading={send.loading} dark={dark} onClear={send.clearResponse} />
+    </ErrorBoundary>
+  );
+  const favorites = <FavoritesList />;
+
+  return (
+    <div className="request-workspace" ref={container} data-testid="request-workspace">
+      <div className="workspace-bar">
+        <Tooltip title={`Switch to ${LAYOUT_NAMES[NEXT_LAYOUT[layout]]}`}>
+          <Button type="text" size="small" icon={<LayoutOutlined />} onClick={() => setLayout(NEXT_LAYOUT[layout])} data-testid="layout-toggle">
+            {LAYOUT_NAMES[layout]}
+          </Button>
+        </Tooltip>
+      </div>
+      {layout === 'horizontal' && (
+        <div className="split split-horizontal">
+          <div className="split-request" style={{ width: requestWidth }}>
+            <Tabs
+              className="fill-tabs"
+              items={[
+                { key: 'request', label: 'Request', children: <RequestPanel /> },
+                { key: 'favorites', label: 'Favorites', children: favorites },
+              ]}
+            />
+          </div>
+          <div
+            className="split-handle split-handle-x"
+            role="separator"
+            aria-orientation="vertical"
+            aria-label="Resize request and response"
+            tabIndex={0}
+            onPointerDown={drag('x')}
+            onKeyDown={keyResize('x')}
+          />
+          <div className="split-response">
+            <div className="response-header">
+              <Typography.Text strong>Response</Typography.Text> {statusTag}
+            </div>
+            {response}
+          </div>
+        </div>
+      )}
+      {layout === 'vertical' && (
+        <div className="split split-vertical">
+          <div className="split-request-top">
+            <RequestPanel />
+          </div>
+          <div
+            className="split-handle split-handle-y"
+            role="separator"
+            aria-orientation="horizontal"
+            aria-label="Resize request and response"
+            tabIndex={0}
+            onPointerDown={drag('y')}
+            onKeyDown={keyResize('y')}
+          />
+          <div className="split-response" style={{ height: responseHeight, flex: 'none' }}>
+            {response}
+          </div>
+        </div>
+      )}
+      {layout === 'tabs' && (
+        <Tabs
+          type="card"
+          className="fill-tabs"
+          items={[
+            { key: 'request', label: 'Request', children: <RequestPanel /> },
+            { key: 'response', label: <span>Response {statusTag}</span>, children: response },
+            { key: 'favorites', label: 'Favorites', children: favorites },
+          ]}
+        />
+      )}
+      <MissingVariablesDialog missing={send.missing} onClose={send.closeMissing} />
+    </div>
+  );
+}

@@ -1,0 +1,302 @@
+import { useCallback, useEffect, useRef, useState, type ClipboardEvent, type KeyboardEvent } from 'react';
+import { App, Button, Input, Modal, Select, Space, Tag, Tooltip, Typography, List, Empty } from 'antd';
+import {
+  CloseCircleOutlined,
+  EyeOutlined,
+  ImportOutlined,
+  SaveOutlined,
+  SendOutlined,
+  CodeOutlined,
+  GlobalOutlined,
+} from '@ant-design/icons';
+import { errorText } from '../../bridge/host_ipc';
+import { useAppSelector, useDispatch } from '../../state/hooks';
+import type { Environment, HttpMethod } from '../../state/types';
+import { useSendState } from './send_context';
+import { extractionNotice, extractsQuery, queryPieceCount, splitPlaceholders, variableValue } from './url_text';
+import { RequestPreviewDrawer } from './request_preview';
+
+export const METHODS: HttpMethod[] = ['GET', 'POST', 'PUT', 'DELETE', 'PATCH', 'HEAD', 'OPTIONS'];
+
+const METHOD_COLORS: Record<string, string> = {
+  GET: '#52c41a',
+  POST: '#faad14',
+  PUT: '#1677ff',
+  DELETE: '#ff4d4f',
+  PATCH: '#13c2c2',
+  HEAD: '#722ed1',
+  OPTIONS: '#8c8c8c',
+};
+
+export function methodColor(method: string): string {
+  return METHOD_COLORS[method] ?? '#8c8c8c';
+}
+
+/** Resolves once every intent sent before it has been applied by the host. */
+export function useIntentBarrier(): () => Promise<void> {
+  const dispatch = useDispatch();
+  // The host ignores an action no slice knows; its answer only comes after the ones queued before.
+  return useCallback(() => dispatch({ type: 'page/barrier' }).catch(() => undefined), [dispatch]);
+}
+
+export function UrlBar() {
+  const dispatch = useDispatch();
+  const { message } = App.useApp();
+  const method = useAppSelector((s) => s.request.method);
+  const storedUrl = useAppSelector((s) => s.request.url);
+  const environments = useAppSelector((s) => s.environment.environments);
+  const activeId = useAppSelector((s) => s.environment.activeEnvironmentId);
+  const active = environments.find((e) => e.id === activeId);
+  const { loading, send, cancel } = useSendState();
+  const barrier = useIntentBarrier();
+
+  const [text, setText] = useState(storedUrl);
+  const [focused, setFocused] = useState(false);
+  const onFocusText = useRef(storedUrl);
+  const inputRef = useRef<HTMLInputElement | null>(null);
+  const [envOpen, setEnvOpen] = useState(false);
+  const [importOpen, setImportOpen] = useState(false);
+  const [previewOpen, setPreviewOpen] = useState(false);
+
+  // The stored URL wins whenever it changes: a load, a reset or another page.
+  useEffect(() => setText(storedUrl), [storedUrl]);
+
+  const fail = useCallback((error: unknown) => void message.error(errorText(error)), [message]);
+
+  const commit = useCallback(
+    async (value: string) => {
+      onFocusText.current = value;
+      if (extractsQuery(value)) {
+        setText(value.slice(0, value.indexOf('?')));
+        await dispatch({ type: 'request/setUrlAndExtractParams', payload: value }).catch(fail);
+        const count = queryPieceCount(value);
+        if (count > 0) void message.success({ content: extractionNotice(count), duration: 2 });
+      } else {
+        await dispatch({ type: 'request/setUrl', payload: value }).catch(fail);
+      }
+    },
+    [dispatch, fail, message],
+  );
+
+  const startSend = useCallback(async () => {
+    if (text !== storedUrl) await commit(text);
+    await barrier();
+    await send(false);
+  }, [barrier, commit, send, storedUrl, text]);
+
+  const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
+    if (event.nativeEvent.isComposing) return;
+    if (event.key === 'Enter') {
+      event.preventDefault();
+      void (async () => {
+        await commit(text);
+        await barrier();
+        await send(false);
+      })();
+    } else if (event.key === 'Escape') {
+      event.preventDefault();
+      setText(onFocusText.current);
+      inputRef.current?.blur();
+    }
+  };
+
+  const onPaste = (event: ClipboardEvent<HTMLInputElement>) => {
+    const pasted = event.clipboardData.getData('text');
+    if (!extractsQuery(pasted) || /^\s*curl\s/i.test(pasted)) return;
+    event.preventDefault();
+    const input = event.currentTarget;
+    const start = input.selectionStart ?? text.length;
+    const end = input.selectionEnd ?? text.length;
+    void commit(text.slice(0, start) + pasted + text.slice(end));
+  };
+
+  const showOverlay = !focused && splitPlaceholders(text).some((s) => s.variable != null);
+
+  return (
+    <div className="url-bar" data-testid="url-bar">
+      <Space.Compact style={{ flex: 1, minWidth: 0 }}>
+        <Select
+          aria-label="Method"
+          data-testid="method-select"
+          value={method}
+          style={{ width: 110 }}
+          onChange={(value: HttpMethod) => void dispatch({ type: 'request/setMethod', payload: value }).catch(fail)}
+          options={METHODS.map((m) => ({
+            value: m,
+            label: <span style={{ color: methodColor(m), fontWeight: 600 }}>{m}</span>,
+          }))}
+        />
+        <div className={`url-field ${showOverlay ? 'url-field-overlaid' : ''}`}>
+          <Input
+            ref={(node) => {
+              inputRef.current = node?.input ?? null;
+            }}
+            aria-label="URL"
+            data-testid="url-input"
+            value={text}
+            placeholder="https://api.example.com/users or {{baseUrl}}/api/users"
+            onChange={(e) => setText(e.target.value)}
+            onFocus={(e) => {
+              setFocused(true);
+              onFocusText.current = text;
+              e.target.select();
+            }}
+            onBlur={() => {
+              setFocused(false);
+              if (text !== onFocusText.current) void commit(text);
+            }}
+            onKeyDown={onKeyDown}
+            onPaste={onPaste}
+            spellCheck={false}
+            autoComplete="off"
+            suffix={
+              splitPlaceholders(text).some((s) => s.variable != null) ? (
+                <Tooltip title="URL contains environment variables that will be substituted">
+                  <CodeOutlined style={{ color: active ? '#52c41a' : '#ff4d4f' }} />
+                </Tooltip>
+              ) : (
+                <span />
+              )
+            }
+          />
+          {showOverlay && <UrlOverlay text={text} environment={active} onClick={() => inputRef.current?.focus()} />}
+        </div>
+      </Space.Compact>
+      <Button
+        icon={<GlobalOutlined />}
+        className={active ? 'env-button-active' : ''}
+        onClick={() => setEnvOpen(true)}
+        data-testid="environment-button"
+      >
+        <span className="env-button-label">{active?.name ?? 'No Environment'}</span>
+      </Button>
+      <Tooltip title="Import Request">
+        <Button icon={<ImportOutlined />} aria-label="Import Request" onClick={() => setImportOpen(true)} />
+      </Tooltip>
+      <Tooltip title="Save to collection">
+        <Button icon={<SaveOutlined />} aria-label="Save to collection" disabled />
+      </Tooltip>
+      <Tooltip title="View full request details">
+        <Button icon={<EyeOutlined />} aria-label="View full request details" onClick={() => setPreviewOpen(true)} />
+      </Tooltip>
+      {loading ? (
+        <Button danger icon={<CloseCircleOutlined />} onClick={cancel} data-testid="cancel-button">
+          Cancel
+        </Button>
+      ) : (
+        <Button type="primary" icon={<SendOutlined />} onClick={() => void startSend()} data-testid="send-button">
+          Send
+        </Button>
+      )}
+      <EnvironmentDialog open={envOpen} onClose={() => setEnvOpen(false)} url={storedUrl} />
+      <Modal open={importOpen} title="Import Request" footer={null} onCancel={() => setImportOpen(false)}>
+        <Typography.Paragraph type="secondary">
+          Importing a cURL command into the editor is not available in this version yet.
+        </Typography.Paragraph>
+      </Modal>
+      <RequestPreviewDrawer open={previewOpen} onClose={() => setPreviewOpen(false)} />
+    </div>
+  );
+}
+
+function UrlOverlay({ text, environment, onClick }: { text: string; environment: Environment | undefined; onClick(): void }) {
+  return (
+    <div className="url-overlay" aria-hidden="true" onClick={onClick}>
+      {splitPlaceholders(text).map((segment, index) => {
+        if (segment.variable == null) return <span key={index}>{segment.text}</span>;
+        const value = variableValue(environment, segment.variable);
+        const found = value != null && value !== '';
+        return (
+          <Tooltip key={index} title={found ? `Will be replaced with: ${value}` : 'Variable not found in active environment'}>
+            <span className={`url-chip ${found ? 'url-chip-found' : 'url-chip-missing'}`}>{segment.text}</span>
+          </Tooltip>
+        );
+      })}
+    </div>
+  );
+}
+
+function substitute(url: string, environment: Environment | undefined): string {
+  return url.replace(/\{\{([^{}]+)\}\}/g, (whole, name: string) => {
+    const value = variableValue(environment, name.trim());
+    return value != null && value !== '' ? value : whole;
+  });
+}
+
+function EnvironmentDialog({ open, onClose, url }: { open: boolean; onClose(): void; url: string }) {
+  const dispatch = useDispatch();
+  const { message } = App.useApp();
+  const environments = useAppSelector((s) => s.environment.environments);
+  const activeId = useAppSelector((s) => s.environment.activeEnvironmentId);
+  const active = environments.find((e) => e.id === activeId);
+  const preview = substitute(url, active);
+
+  return (
+    <Modal open={open} title="Environment" width={380} mask={false} footer={null} onCancel={onClose}>
+      <Typography.Text strong>Select Environment:</Typography.Text>
+      <div style={{ maxHeight: 150, overflowY: 'auto', marginTop: 8 }}>
+        {environments.length === 0 ? (
+          <Typography.Text type="secondary">No environments created. Create one in the Environments panel.</Typography.Text>
+        ) : (
+          <List
+            size="small"
+            dataSource={environments}
+            renderItem={(env) => (
+              <List.Item
+                className={`env-choice ${env.id === activeId ? 'env-choice-active' : ''}`}
+                tabIndex={0}
+                role="button"
+                onClick={() => choose(env)}
+                onKeyDown={(e) => {
+                  if (e.key === 'Enter' || e.key === ' ') choose(env);
+                }}
+              >
+                <span>{env.name}</span>
+                <Typography.Text type="secondary">({Object.keys(env.variables).length} vars)</Typography.Text>
+              </List.Item>
+            )}
+          />
+        )}
+      </div>
+      {active && (
+        <div style={{ marginTop: 12 }}>
+          <Typography.Text strong>{`Variables in "${active.name}":`}</Typography.Text>
+          {Object.keys(active.variables).length === 0 ? (
+            <div>
+              <Typography.Text type="secondary">No variables defined in this environment</Typography.Text>
+            </div>
+          ) : (
+            Object.keys(active.variables).map((name) => (
+              <div key={name} className="env-variable-row">
+                <Typography.Text code copyable={{ text: `{{${name}}}` }}>{`{{${name}}}`}</Typography.Text>
+                <span> → </span>
+                <Typography.Text ellipsis style={{ maxWidth: 180 }}>
+                  {variableValue(active, name)}
+                </Typography.Text>
+              </div>
+            ))
+          )}
+          {preview !== url && (
+            <div style={{ marginTop: 8 }}>
+              <Typography.Text strong>Preview URL:</Typography.Text>
+              <div className="mono-text">{preview}</div>
+            </div>
+          )}
+        </div>
+      )}
+      {environments.length === 0 && <Empty image={Empty.PRESENTED_IMAGE_SIMPLE} description={false} />}
+      <Typography.Paragraph type="secondary" style={{ marginTop: 12, marginBottom: 0 }}>
+        Use <Tag className="mono-tag">{'{{variableName}}'}</Tag> syntax to reference environment variables
+      </Typography.Paragraph>
+    </Modal>
+  );
+
+  function choose(env: Environment) {
+    dispatch({ type: 'environment/setActiveEnvironment', payload: env.id })
+      .then(() => {
+        void message.success(`Switched to "${env.name}" environment`);
+        onClose();
+      })
+      .catch((error: unknown) => void message.error(errorText(error)));
+  }
+}
