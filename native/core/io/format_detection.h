@@ -29,10 +29,22 @@ std::optional<nlohmann::ordered_json> parseImportText(std::string_view text);
 
 // One of the format keys above other than `pellax`.
 std::string detectCollectionFormat(std::string_view text);
+inline std::string detectCollectionFormat(const std::string& text) {
+  return detectCollectionFormat(std::string_view(text));
+}
+inline std::string detectCollectionFormat(const char* text) {
+  return detectCollectionFormat(std::string_view(text));
+}
 std::string detectCollectionFormat(const nlohmann::ordered_json& json);
 
 // `postman`, `pellax` or `unknown`.
 std::string detectEnvironmentFormat(std::string_view text);
+inline std::string detectEnvironmentFormat(const std::string& text) {
+  return detectEnvironmentFormat(std::string_view(text));
+}
+inline std::string detectEnvironmentFormat(const char* text) {
+  return detectEnvironmentFormat(std::string_view(text));
+}
 std::string detectEnvironmentFormat(const nlohmann::ordered_json& json);
 
 }  // namespace vorlent::io

@@ -7,7 +7,6 @@
 #include "io/format_detection.h"
 #include "io/json_text.h"
 #include "model/id.h"
-#include "model/tree.h"
 
 namespace vorlent::io {
 namespace {
@@ -84,7 +83,25 @@ Result<Collection> convertNativeRequest(const Json& json) {
   return collection;
 }
 
-// The tree read as stored records, then copied so that nothing shares an id with the source.
+// Every node of the tree, and the request inside each saved request, gets a new id before the
+// tree is read, so that nothing shares an id with its source and hand-written files without
+// ids read too.
+bool assignNewIds(Json& items, int depth) {
+  if (!items.is_array()) return true;
+  if (depth > maxImportDepth) return false;
+  for (Json& node : items) {
+    if (!node.is_object()) continue;
+    node["id"] = model::newId();
+    if (auto request = node.find("request"); request != node.end() && request->is_object()) {
+      (*request)["id"] = model::newId();
+    }
+    if (auto children = node.find("items"); children != node.end()) {
+      if (!assignNewIds(*children, depth + 1)) return false;
+    }
+  }
+  return true;
+}
+
 Result<Collection> convertNativeCollection(const Json& json) {
   Json shape = Json::object();
   shape["id"] = model::newId();
@@ -92,10 +109,10 @@ Result<Collection> convertNativeCollection(const Json& json) {
   if (auto description = textMember(json, "description")) shape["description"] = *description;
   const Json* items = member(json, "items");
   shape["items"] = items != nullptr && items->is_array() ? *items : Json::array();
-  auto collection = model::parseCollection(shape);
-  if (!collection) return collection.error();
-  collection->items = model::copyWithNewIds(collection->items);
-  return collection;
+  if (!assignNewIds(shape["items"], 1)) {
+    return Result<Collection>::failure(conversionFailedMessage, unreadableCode);
+  }
+  return model::parseCollection(shape);
 }
 
 Result<ImportConversion> convertParsed(const Json& json, std::string_view format) {

@@ -104,6 +104,12 @@ struct ImportConversion {
 // with unreadableCode or unknownFormatCode (and the dialog's texts), or with an importer's
 // own message and code, which the dialog shows after "Import failed: ".
 Result<ImportConversion> convertImport(std::string_view text, std::string_view formatKey);
+inline Result<ImportConversion> convertImport(const std::string& text, std::string_view formatKey) {
+  return convertImport(std::string_view(text), formatKey);
+}
+inline Result<ImportConversion> convertImport(const char* text, std::string_view formatKey) {
+  return convertImport(std::string_view(text), formatKey);
+}
 // Object input; a JSON text or a list of texts also serves as cURL input.
 Result<ImportConversion> convertImport(const nlohmann::ordered_json& json,
                                        std::string_view formatKey);
@@ -116,6 +122,14 @@ std::optional<ImportedEnvironment> convertEnvironment(const nlohmann::ordered_js
                                                       std::string_view formatKey);
 std::optional<ImportedEnvironment> convertEnvironment(std::string_view text,
                                                       std::string_view formatKey);
+inline std::optional<ImportedEnvironment> convertEnvironment(const std::string& text,
+                                                             std::string_view formatKey) {
+  return convertEnvironment(std::string_view(text), formatKey);
+}
+inline std::optional<ImportedEnvironment> convertEnvironment(const char* text,
+                                                             std::string_view formatKey) {
+  return convertEnvironment(std::string_view(text), formatKey);
+}
 
 struct EnvironmentValidation {
   bool valid = false;

@@ -36,6 +36,13 @@ struct ImportedEnvironment {
 
 // The text is a JSON object whose `info.schema` is text containing "collection".
 bool isPostmanCollection(std::string_view text);
+// Texts are texts, never JSON strings.
+inline bool isPostmanCollection(const std::string& text) {
+  return isPostmanCollection(std::string_view(text));
+}
+inline bool isPostmanCollection(const char* text) {
+  return isPostmanCollection(std::string_view(text));
+}
 bool isPostmanCollection(const nlohmann::ordered_json& json);
 
 // The whole item tree as a Collection with new ids; placeholders are left for the program's
@@ -45,6 +52,12 @@ Result<model::Collection> importPostmanCollection(const nlohmann::ordered_json& 
 // The first request of a pasted collection, or a pasted request item, with the collection's
 // variables substituted, for the request editor.
 Result<model::RequestSpec> importPostmanRequest(std::string_view text);
+inline Result<model::RequestSpec> importPostmanRequest(const std::string& text) {
+  return importPostmanRequest(std::string_view(text));
+}
+inline Result<model::RequestSpec> importPostmanRequest(const char* text) {
+  return importPostmanRequest(std::string_view(text));
+}
 Result<model::RequestSpec> importPostmanRequest(const nlohmann::ordered_json& json);
 
 // A Postman environment with its enabled variables as plain text.
