@@ -1,5 +1,6 @@
 #include "secrets/classify.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <utility>
 
@@ -104,54 +105,81 @@ void scanAuth(const model::AuthConfig& auth, const ScanOptions& options,
   }
 }
 
-struct JsonStep {
-  const nlohmann::json* value;
-  std::string path;
-  std::optional<std::string> member;  // the member name when the value is a member's
+// One value met while walking a body: its parent's node and the step from there to it.
+struct JsonNode {
+  std::size_t parent;
+  const std::string* member;  // the member name, or null for an array position
+  std::size_t index;
 };
 
-std::string memberPath(const std::string& parent, const std::string& name) {
-  return parent.empty() ? name : parent + "." + name;
+constexpr std::size_t kNoParent = static_cast<std::size_t>(-1);
+// Paths are built only for findings, and the part above this many bytes is shown as "…": a
+// hostile body could otherwise make every finding carry a path as long as the body.
+constexpr std::size_t kMaxPathBytes = 4096;
+
+std::string pathOf(const std::vector<JsonNode>& nodes, std::size_t at) {
+  std::vector<std::pair<std::string, bool>> segments;  // text, whether a member name
+  std::size_t bytes = 0;
+  bool cut = false;
+  for (std::size_t i = at; i != kNoParent && nodes[i].parent != kNoParent; i = nodes[i].parent) {
+    const JsonNode& node = nodes[i];
+    std::string segment = node.member ? *node.member : "[" + std::to_string(node.index) + "]";
+    if (!segments.empty() && bytes + segment.size() > kMaxPathBytes) {
+      cut = true;
+      break;
+    }
+    bytes += segment.size() + 1;
+    segments.emplace_back(std::move(segment), node.member != nullptr);
+  }
+  std::string path = cut ? "\u2026" : "";
+  for (auto it = segments.rbegin(); it != segments.rend(); ++it) {
+    if (it->second && !path.empty()) path += '.';
+    path += it->first;
+  }
+  return path;
 }
 
 // Walks with a stack of its own: a body is outside input and may nest deeper than the call
 // stack would take.
-void scanJson(const nlohmann::json& root, const ScanOptions& options,
+void scanJson(const nlohmann::ordered_json& root, const ScanOptions& options,
               std::vector<SecretFinding>& out) {
-  std::vector<JsonStep> stack{{&root, "", std::nullopt}};
+  std::vector<JsonNode> nodes{{kNoParent, nullptr, 0}};
+  std::vector<std::pair<const nlohmann::ordered_json*, std::size_t>> stack{{&root, 0}};
   while (!stack.empty()) {
-    JsonStep step = std::move(stack.back());
+    const auto [value, at] = stack.back();
     stack.pop_back();
-    const nlohmann::json& value = *step.value;
-    if (value.is_string()) {
-      const auto& text = value.get_ref<const std::string&>();
-      SecretFinding finding = step.member ? classifyParameter(*step.member, text) : classify(text);
+    if (value->is_string()) {
+      const auto& text = value->get_ref<const std::string&>();
+      const std::string* member = nodes[at].member;
+      SecretFinding finding = member ? classifyParameter(*member, text) : classify(text);
       if (finding.classification == Classification::Secret && keepFinding(finding, options)) {
         finding.location = Location::Body;
-        finding.path = step.path;
-        if (step.member) finding.key = *step.member;
+        finding.path = pathOf(nodes, at);
+        if (member) finding.key = *member;
         out.push_back(std::move(finding));
       }
-    } else if (value.is_object()) {
+    } else if (value->is_object()) {
       // Pushed in reverse so findings come out in document order.
-      std::vector<JsonStep> children;
-      for (const auto& [name, child] : value.items()) {
-        children.push_back({&child, memberPath(step.path, name), name});
+      const std::size_t first = stack.size();
+      for (const auto& item : value->items()) {
+        nodes.push_back({at, &item.key(), 0});
+        stack.emplace_back(&item.value(), nodes.size() - 1);
       }
-      for (auto it = children.rbegin(); it != children.rend(); ++it) {
-        stack.push_back(std::move(*it));
+      std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
+    } else if (value->is_array()) {
+      const std::size_t first = stack.size();
+      for (std::size_t i = 0; i < value->size(); ++i) {
+        nodes.push_back({at, nullptr, i});
+        stack.emplace_back(&(*value)[i], nodes.size() - 1);
       }
-    } else if (value.is_array()) {
-      for (std::size_t i = value.size(); i-- > 0;) {
-        stack.push_back({&value[i], step.path + "[" + std::to_string(i) + "]", std::nullopt});
-      }
+      std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
     }
   }
 }
 
 void scanBody(const std::string& body, const ScanOptions& options,
               std::vector<SecretFinding>& out) {
-  const auto parsed = nlohmann::json::parse(body, nullptr, false);
+  const auto parsed = nlohmann::ordered_json::parse(body, nullptr, false);
   if (!parsed.is_discarded()) {
     scanJson(parsed, options, out);
     return;
