@@ -1,0 +1,169 @@
+#include "specs/operation_search.h"
+
+#include <algorithm>
+
+namespace vorlent::specs {
+
+std::vector<std::string> searchWords(std::string_view text) {
+  std::vector<std::string> words;
+  std::string current;
+  for (char raw : text) {
+    char c = (raw >= 'A' && raw <= 'Z') ? static_cast<char>(raw - 'A' + 'a') : raw;
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+      current += c;
+    } else if (!current.empty()) {
+      words.push_back(std::move(current));
+      current.clear();
+    }
+  }
+  if (!current.empty()) words.push_back(std::move(current));
+  return words;
+}
+
+namespace {
+
+std::vector<std::string> pathSegments(std::string_view path) {
+  std::vector<std::string> segments;
+  std::string current;
+  auto flush = [&] {
+    if (!current.empty()) segments.push_back(toLower(current));
+    current.clear();
+  };
+  for (char c : path) {
+    if (c == '/') {
+      flush();
+    } else if (c != '{' && c != '}') {
+      current += c;
+    }
+  }
+  flush();
+  return segments;
+}
+
+double matchValue(const std::string& q, const std::vector<std::string>& words) {
+  double best = 0;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const auto& w = words[i];
+    double first = i == 0 ? 1.3 : 1.0;
+    double value = 0;
+    if (w == q) {
+      value = 1.5 * first;
+    } else if (w.starts_with(q)) {
+      value = 1.2 * first;
+    } else if (w.find(q) != std::string::npos) {
+      value = 1.0;
+    } else if (w.size() >= 3 && q.find(w) != std::string::npos) {
+      value = 0.8;
+    }
+    best = std::max(best, value);
+  }
+  return best;
+}
+
+std::vector<std::string> textWords(const Json& op, const char* key) {
+  const auto* text = textMember(op, key);
+  return text ? searchWords(*text) : std::vector<std::string>{};
+}
+
+bool passes(const Json& op, const SearchFilters& filters) {
+  const auto* method = textMember(op, "method");
+  if (!filters.methods.empty() &&
+      (method == nullptr || std::find(filters.methods.begin(), filters.methods.end(), *method) ==
+                                filters.methods.end())) {
+    return false;
+  }
+  if (!filters.tags.empty()) {
+    bool shared = false;
+    if (const auto* tags = member(op, "tags"); tags && tags->is_array()) {
+      for (const auto& tag : *tags) {
+        if (tag.is_string() && std::find(filters.tags.begin(), filters.tags.end(),
+                                         tag.get<std::string>()) != filters.tags.end()) {
+          shared = true;
+        }
+      }
+    }
+    if (!shared) return false;
+  }
+  if (filters.deprecated) {
+    const auto* flag = member(op, "deprecated");
+    bool deprecated = flag && flag->is_boolean() && flag->get<bool>();
+    if (deprecated != *filters.deprecated) return false;
+  }
+  if (filters.pathPrefix) {
+    const auto* path = textMember(op, "path");
+    if (path == nullptr || !path->starts_with(*filters.pathPrefix)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<SearchHit> searchOperations(const Json& index, std::string_view query,
+                                        const SearchOptions& options) {
+  std::vector<SearchHit> hits;
+  const auto* operations = member(index, "operations");
+  if (operations == nullptr || !operations->is_array()) return hits;
+  auto queryWords = searchWords(query);
+  for (const auto& op : *operations) {
+    if (!passes(op, options.filters)) continue;
+    SearchHit hit;
+    hit.operation = &op;
+    if (queryWords.empty()) {
+      hit.score = 1;
+      hits.push_back(std::move(hit));
+      continue;
+    }
+    const auto* method = textMember(op, "method");
+    std::string lowerMethod = method ? toLower(*method) : "";
+    auto operationIdWords = textWords(op, "operationId");
+    auto segments = pathSegments(textMember(op, "path") ? *textMember(op, "path") : "");
+    auto summaryWords = textWords(op, "summary");
+    auto descriptionWords = textWords(op, "description");
+    std::vector<std::vector<std::string>> tagWords;
+    if (const auto* tags = member(op, "tags"); tags && tags->is_array()) {
+      for (const auto& tag : *tags) {
+        if (tag.is_string()) tagWords.push_back(searchWords(tag.get<std::string>()));
+      }
+    }
+    auto note = [&hit](const char* field, const std::string& word) {
+      auto& words = hit.highlights[field];
+      if (std::find(words.begin(), words.end(), word) == words.end()) words.push_back(word);
+    };
+    for (const auto& q : queryWords) {
+      if (q == lowerMethod) {
+        hit.score += 150;
+        note("method", q);
+      }
+      auto scoreField = [&](const char* field, double weight,
+                            const std::vector<std::string>& words) {
+        double value = matchValue(q, words);
+        if (value > 0) {
+          hit.score += weight * value;
+          note(field, q);
+        }
+      };
+      scoreField("operationId", 80, operationIdWords);
+      scoreField("path", 60, segments);
+      for (const auto& words : tagWords) scoreField("tags", 50, words);
+      scoreField("summary", 40, summaryWords);
+      scoreField("description", 20, descriptionWords);
+    }
+    if (hit.score > 0) hits.push_back(std::move(hit));
+  }
+  std::stable_sort(hits.begin(), hits.end(),
+                   [](const SearchHit& a, const SearchHit& b) { return a.score > b.score; });
+  if (options.limit && hits.size() > *options.limit) hits.resize(*options.limit);
+  return hits;
+}
+
+Json searchHitJson(const SearchHit& hit) {
+  Json json = Json::object();
+  json["operation"] = hit.operation ? *hit.operation : Json();
+  json["score"] = hit.score;
+  Json highlights = Json::object();
+  for (const auto& [field, words] : hit.highlights) highlights[field] = words;
+  json["highlights"] = std::move(highlights);
+  return json;
+}
+
+}  // namespace vorlent::specs

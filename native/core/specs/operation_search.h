@@ -1,0 +1,42 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "specs/spec_issue.h"
+
+namespace vorlent::specs {
+
+struct SearchFilters {
+  std::vector<std::string> methods;  // upper case; empty: any
+  std::vector<std::string> tags;     // shares one; empty: any
+  std::optional<bool> deprecated;
+  std::optional<std::string> pathPrefix;
+};
+
+struct SearchOptions {
+  std::optional<std::size_t> limit;
+  SearchFilters filters;
+};
+
+struct SearchHit {
+  const Json* operation = nullptr;  // points into the index searched
+  double score = 0;
+  // Field name ("method", "operationId", "path", "tags", "summary", "description") to the
+  // query words that matched it.
+  std::map<std::string, std::vector<std::string>> highlights;
+};
+
+// Ranks the index's operations against the query words; with no words every operation that
+// passes the filters scores 1, in index order.
+std::vector<SearchHit> searchOperations(const Json& index, std::string_view query,
+                                        const SearchOptions& options = {});
+
+// Lower-case words of a text: split at every character other than a-z and 0-9.
+std::vector<std::string> searchWords(std::string_view text);
+
+Json searchHitJson(const SearchHit& hit);
+
+}  // namespace vorlent::specs

@@ -1,0 +1,109 @@
+#include "specs/spec_import.h"
+
+#include "specs/index_files.h"
+#include "specs/swagger2_convert.h"
+
+namespace vorlent::specs {
+namespace {
+
+constexpr const char* kCriticalErrors = "Spec has critical errors that prevent import";
+
+bool detectedSwagger2(const Issues& issues) {
+  for (const auto& issue : issues) {
+    if (issue.code == "SWAGGER_2_DETECTED") return true;
+  }
+  return false;
+}
+
+ImportPreview indexed(PipelineResult pipeline, const std::string& content,
+                      const store::SpecSource& source, const PreviewOptions& options) {
+  ImportPreview preview;
+  preview.pipeline = std::move(pipeline);
+  IndexOptions indexOptions;
+  indexOptions.content = content;
+  indexOptions.source = source;
+  indexOptions.displayName = options.displayName;
+  indexOptions.importedAt = options.importedAt;
+  auto built = buildSpecIndex(preview.pipeline, indexOptions);
+  if (built) {
+    preview.index = std::move(*built);
+  } else {
+    preview.error = built.message();
+  }
+  return preview;
+}
+
+}  // namespace
+
+ImportPreview previewSpec(const SpecText& input, bool pasted, const PreviewOptions& options) {
+  auto pipeline = runSpecPipeline(input.text, options.pipeline);
+  if (pipeline.outcome == SpecOutcome::Failed) {
+    ImportPreview preview;
+    preview.swagger2 = detectedSwagger2(pipeline.issues);
+    std::string message = kCriticalErrors;
+    if (pasted) {
+      for (const auto& issue : pipeline.issues) {
+        if (issue.level == IssueLevel::Error) {
+          message += ": " + issue.message;
+          break;
+        }
+      }
+    }
+    preview.error = message;
+    preview.pipeline = std::move(pipeline);
+    return preview;
+  }
+  return indexed(std::move(pipeline), input.text, input.source, options);
+}
+
+ImportPreview previewConvertedSwagger(const SpecText& input, const PreviewOptions& options) {
+  auto conversion = convertSwagger2(input.text);
+  if (!conversion.ok) {
+    ImportPreview preview;
+    preview.error = conversion.errorMessage.empty() ? "Conversion failed" : conversion.errorMessage;
+    return preview;
+  }
+  auto pipeline = runSpecPipeline(conversion.openapi3Content, options.pipeline);
+  if (pipeline.outcome == SpecOutcome::Failed) {
+    ImportPreview preview;
+    preview.pipeline = std::move(pipeline);
+    preview.error = "Converted spec has errors that prevent import";
+    preview.conversionWarnings = std::move(conversion.warnings);
+    return preview;
+  }
+  auto preview = indexed(std::move(pipeline), conversion.openapi3Content, input.source, options);
+  preview.conversionWarnings = std::move(conversion.warnings);
+  return preview;
+}
+
+Result<store::SpecSummary> storeImport(const std::filesystem::path& dataDir, const Json& index,
+                                       store::Store& store) {
+  if (!index.is_object() || !index.contains("id")) {
+    return Result<store::SpecSummary>::failure("No valid spec to import");
+  }
+  if (auto written = writeIndexFile(dataDir, index); !written) {
+    return Result<store::SpecSummary>::failure(written.message().empty() ? "Failed to import spec"
+                                                                         : written.message());
+  }
+  auto summary = summariseIndex(index);
+  Json payload;
+  store::to_json(payload, summary);
+  store.dispatch(store::Action{"openapi/importSpec", payload});
+  return summary;
+}
+
+Json previewJson(const ImportPreview& preview) {
+  Json json = pipelineResultJson(preview.pipeline);
+  // The normalised spec is in the index already; sending it twice doubles a big reply.
+  json.erase("spec");
+  if (preview.index) {
+    json["index"] = preview.index->index;
+    json["fingerprint"] = preview.index->fingerprint;
+  }
+  if (preview.error) json["error"] = *preview.error;
+  json["swagger2Detected"] = preview.swagger2;
+  if (!preview.conversionWarnings.empty()) json["conversionWarnings"] = preview.conversionWarnings;
+  return json;
+}
+
+}  // namespace vorlent::specs

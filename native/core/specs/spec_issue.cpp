@@ -1,0 +1,198 @@
+#include "specs/spec_issue.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace vorlent::specs {
+
+std::string_view levelName(IssueLevel level) {
+  switch (level) {
+    case IssueLevel::Error:
+      return "error";
+    case IssueLevel::Warning:
+      return "warning";
+    case IssueLevel::Info:
+      return "info";
+  }
+  return "error";
+}
+
+void to_json(Json& json, const SpecIssue& issue) {
+  json = Json::object();
+  json["level"] = levelName(issue.level);
+  json["code"] = issue.code;
+  json["message"] = issue.message;
+  if (issue.path) json["path"] = *issue.path;
+  if (issue.suggestion) json["suggestion"] = *issue.suggestion;
+  if (issue.location) {
+    json["location"] = Json{{"line", issue.location->line}, {"column", issue.location->column}};
+  }
+  if (!issue.affectedOperations.empty()) json["affectedOperations"] = issue.affectedOperations;
+}
+
+std::optional<SpecIssue> readSpecIssue(const Json& json) {
+  const auto* level = textMember(json, "level");
+  const auto* code = textMember(json, "code");
+  if (level == nullptr || code == nullptr) return std::nullopt;
+  SpecIssue issue;
+  if (*level == "error") {
+    issue.level = IssueLevel::Error;
+  } else if (*level == "warning") {
+    issue.level = IssueLevel::Warning;
+  } else if (*level == "info") {
+    issue.level = IssueLevel::Info;
+  } else {
+    return std::nullopt;
+  }
+  issue.code = *code;
+  if (const auto* message = textMember(json, "message")) issue.message = *message;
+  if (const auto* path = textMember(json, "path")) issue.path = *path;
+  if (const auto* suggestion = textMember(json, "suggestion")) issue.suggestion = *suggestion;
+  if (const auto* location = member(json, "location");
+      location != nullptr && location->is_object()) {
+    const auto* line = member(*location, "line");
+    const auto* column = member(*location, "column");
+    if (line != nullptr && column != nullptr && line->is_number_integer() &&
+        column->is_number_integer()) {
+      issue.location = IssueLocation{line->get<std::int64_t>(), column->get<std::int64_t>()};
+    }
+  }
+  if (const auto* affected = member(json, "affectedOperations");
+      affected != nullptr && affected->is_array()) {
+    for (const auto& label : *affected) {
+      if (label.is_string()) issue.affectedOperations.push_back(label.get<std::string>());
+    }
+  }
+  return issue;
+}
+
+SpecIssue makeIssue(IssueLevel level, std::string code, std::string message,
+                    std::optional<std::string> path, std::optional<std::string> suggestion) {
+  SpecIssue issue;
+  issue.level = level;
+  issue.code = std::move(code);
+  issue.message = std::move(message);
+  issue.path = std::move(path);
+  issue.suggestion = std::move(suggestion);
+  return issue;
+}
+
+bool hasLevel(const Issues& issues, IssueLevel level) {
+  for (const auto& issue : issues) {
+    if (issue.level == level) return true;
+  }
+  return false;
+}
+
+std::string escapePointerSegment(std::string_view segment) {
+  std::string out;
+  out.reserve(segment.size());
+  for (char c : segment) {
+    if (c == '~') {
+      out += "~0";
+    } else if (c == '/') {
+      out += "~1";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string unescapePointerSegment(std::string_view segment) {
+  // "~1" first, then "~0", so "~01" reads as "~1" and not as "/".
+  std::string slashed;
+  slashed.reserve(segment.size());
+  for (std::size_t i = 0; i < segment.size(); ++i) {
+    if (segment[i] == '~' && i + 1 < segment.size() && segment[i + 1] == '1') {
+      slashed += '/';
+      ++i;
+    } else {
+      slashed += segment[i];
+    }
+  }
+  std::string out;
+  out.reserve(slashed.size());
+  for (std::size_t i = 0; i < slashed.size(); ++i) {
+    if (slashed[i] == '~' && i + 1 < slashed.size() && slashed[i + 1] == '0') {
+      out += '~';
+      ++i;
+    } else {
+      out += slashed[i];
+    }
+  }
+  return out;
+}
+
+namespace {
+
+std::string numberText(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+  if (value == std::floor(value) && std::fabs(value) < 1e21) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.0f", value);
+    return std::string(buffer) == "-0" ? "0" : buffer;
+  }
+  // Shortest text that reads back as the same number, as scripts print it.
+  char buffer[32];
+  for (int precision = 1; precision <= 17; ++precision) {
+    std::snprintf(buffer, sizeof buffer, "%.*g", precision, value);
+    if (std::strtod(buffer, nullptr) == value) break;
+  }
+  return buffer;
+}
+
+}  // namespace
+
+std::string valueText(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::string:
+      return value.get<std::string>();
+    case Json::value_t::boolean:
+      return value.get<bool>() ? "true" : "false";
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::number_integer:
+      return std::to_string(value.get<std::int64_t>());
+    case Json::value_t::number_unsigned:
+      return std::to_string(value.get<std::uint64_t>());
+    case Json::value_t::number_float:
+      return numberText(value.get<double>());
+    default:
+      return dumpJson(value);
+  }
+}
+
+std::string toLower(std::string_view text) {
+  std::string out(text);
+  for (auto& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::string toUpper(std::string_view text) {
+  std::string out(text);
+  for (auto& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+std::string dumpJson(const Json& value, int indent) {
+  return value.dump(indent, ' ', false, Json::error_handler_t::replace);
+}
+
+const Json* member(const Json& object, std::string_view key) {
+  if (!object.is_object()) return nullptr;
+  auto it = object.find(key);
+  return it == object.end() ? nullptr : &*it;
+}
+
+const std::string* textMember(const Json& object, std::string_view key) {
+  const auto* value = member(object, key);
+  return value != nullptr && value->is_string() ? value->get_ptr<const std::string*>() : nullptr;
+}
+
+}  // namespace vorlent::specs

@@ -1,0 +1,72 @@
+#pragma once
+
+// The findings of the specification pipeline: every check collects these instead of failing,
+// and the caller decides what the document is good for from their levels.
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorlent::specs {
+
+using Json = nlohmann::ordered_json;
+
+enum class IssueLevel { Error, Warning, Info };
+
+struct IssueLocation {
+  std::int64_t line = 0;
+  std::int64_t column = 0;
+
+  bool operator==(const IssueLocation&) const = default;
+};
+
+struct SpecIssue {
+  IssueLevel level = IssueLevel::Error;
+  std::string code;
+  std::string message;
+  std::optional<std::string> path;  // JSON pointer into the document
+  std::optional<std::string> suggestion;
+  std::optional<IssueLocation> location;
+  std::vector<std::string> affectedOperations;  // "METHOD /path"; left out of JSON when empty
+
+  bool operator==(const SpecIssue&) const = default;
+};
+
+using Issues = std::vector<SpecIssue>;
+
+std::string_view levelName(IssueLevel level);
+
+// NOLINTNEXTLINE(readability-identifier-naming): the JSON library looks this up by name
+void to_json(Json& json, const SpecIssue& issue);
+// Lenient: an issue needs a known level and a text code.
+std::optional<SpecIssue> readSpecIssue(const Json& json);
+
+SpecIssue makeIssue(IssueLevel level, std::string code, std::string message,
+                    std::optional<std::string> path = std::nullopt,
+                    std::optional<std::string> suggestion = std::nullopt);
+
+bool hasLevel(const Issues& issues, IssueLevel level);
+
+// One JSON pointer segment: `~` as `~0`, `/` as `~1`.
+std::string escapePointerSegment(std::string_view segment);
+std::string unescapePointerSegment(std::string_view segment);
+
+// A value as a script would turn it into text: strings as they are, whole numbers without a
+// fraction, booleans and null by name, containers as compact JSON.
+std::string valueText(const Json& value);
+
+// ASCII lower and upper case (method names, keys and search words are ASCII in practice).
+std::string toLower(std::string_view text);
+std::string toUpper(std::string_view text);
+
+// Compact JSON that never throws on text that is not valid UTF-8 (YAML can carry such bytes).
+std::string dumpJson(const Json& value, int indent = -1);
+
+// The member when `object` is an object holding `key`, else nullptr.
+const Json* member(const Json& object, std::string_view key);
+// The member when it is text.
+const std::string* textMember(const Json& object, std::string_view key);
+
+}  // namespace vorlent::specs

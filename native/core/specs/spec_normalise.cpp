@@ -1,0 +1,370 @@
+#include "specs/spec_normalise.h"
+
+#include <stdexcept>
+
+#include "model/id.h"
+
+namespace vorlent::specs {
+namespace {
+
+constexpr const char* kMethodOrder[] = {"get",   "post", "put",     "delete",
+                                        "patch", "head", "options", "trace"};
+
+class Normaliser {
+ public:
+  Normaliser(const Json& root, const LargeSpecInfo& large) : root_(root), large_(large) {}
+
+  std::string description(const std::string& text) const {
+    return large_.enabled ? cutDescription(text, large_.thresholds.maxDescriptionLength) : text;
+  }
+
+  void copyDescription(const Json& from, Json& to) const {
+    if (const auto* text = textMember(from, "description")) to["description"] = description(*text);
+  }
+
+  Json schema(const Json& node, std::size_t depth) const {
+    Json out = Json::object();
+    if (!node.is_object()) return out;
+    if (member(node, "$circularRef") != nullptr) return out;
+    if (const auto* unresolved = member(node, "$unresolved")) {
+      out["$ref"] = *unresolved;
+      return out;
+    }
+    if (const auto* ref = textMember(node, "$ref")) {
+      out["$ref"] = *ref;
+      return out;
+    }
+    if (large_.enabled && depth >= large_.thresholds.maxSchemaDepth) {
+      if (const auto* type = member(node, "type")) out["type"] = *type;
+      if (const auto* format = member(node, "format")) out["format"] = *format;
+      out["$ref"] = "__truncated__";
+      return out;
+    }
+    for (const char* key : {"type", "format", "enum", "default", "minimum", "maximum", "minLength",
+                            "maxLength", "pattern", "required"}) {
+      if (const auto* value = member(node, key)) out[key] = *value;
+    }
+    if (const auto* additional = member(node, "additionalProperties")) {
+      if (additional->is_boolean()) {
+        out["additionalProperties"] = *additional;
+      } else if (additional->is_object()) {
+        out["additionalProperties"] = schema(*additional, depth + 1);
+      }
+    }
+    if (const auto* items = member(node, "items")) out["items"] = schema(*items, depth + 1);
+    if (const auto* properties = member(node, "properties");
+        properties && properties->is_object()) {
+      Json kept = Json::object();
+      std::size_t count = 0;
+      bool cut = false;
+      for (const auto& [name, property] : properties->items()) {
+        if (large_.enabled && count >= large_.thresholds.maxSchemaProperties) {
+          cut = true;
+          break;
+        }
+        kept[name] = schema(property, depth + 1);
+        ++count;
+      }
+      out["properties"] = std::move(kept);
+      if (cut) out["additionalProperties"] = true;
+    }
+    return out;
+  }
+
+  // A `$ref` to `#/components/<section>/<name>` merged under the component's own keys.
+  Json mergeComponent(const Json& node, std::string_view section) const {
+    const auto* ref = textMember(node, "$ref");
+    if (ref == nullptr) {
+      if (const auto* unresolved = textMember(node, "$unresolved")) ref = unresolved;
+    }
+    if (ref == nullptr) return node;
+    std::string prefix = "#/components/" + std::string(section) + "/";
+    if (!ref->starts_with(prefix)) return node;
+    std::string name = ref->substr(prefix.size());
+    if (name.empty() || name.find('/') != std::string::npos) return node;
+    const auto* components = member(root_, "components");
+    const auto* group = components ? member(*components, section) : nullptr;
+    const auto* target = group ? member(*group, unescapePointerSegment(name)) : nullptr;
+    if (target == nullptr || !target->is_object()) return node;
+    Json merged = *target;
+    for (const auto& [key, value] : node.items()) merged[key] = value;
+    return merged;
+  }
+
+  Json examples(const Json& node) const {
+    Json out = Json::object();
+    if (!node.is_object()) return out;
+    for (const auto& [name, example] : node.items()) {
+      Json entry = Json::object();
+      for (const char* key : {"summary", "description", "value", "externalValue"}) {
+        if (const auto* value = member(example, key)) entry[key] = *value;
+      }
+      out[name] = std::move(entry);
+    }
+    return out;
+  }
+
+  // nullopt for a parameter without `name` or `in`.
+  std::optional<Json> parameter(const Json& raw) const {
+    Json node = mergeComponent(raw, "parameters");
+    const auto* name = member(node, "name");
+    const auto* in = member(node, "in");
+    if (name == nullptr || in == nullptr || !name->is_string() || !in->is_string()) {
+      return std::nullopt;
+    }
+    Json out = Json::object();
+    out["name"] = *name;
+    out["in"] = *in;
+    const auto* required = member(node, "required");
+    out["required"] = (required != nullptr && required->is_boolean() && required->get<bool>()) ||
+                      in->get<std::string>() == "path";
+    if (const auto* deprecated = member(node, "deprecated");
+        deprecated && deprecated->is_boolean()) {
+      out["deprecated"] = *deprecated;
+    }
+    copyDescription(node, out);
+    if (const auto* allow = member(node, "allowEmptyValue"); allow && allow->is_boolean()) {
+      out["allowEmptyValue"] = *allow;
+    }
+    if (const auto* s = member(node, "schema")) out["schema"] = schema(*s, 0);
+    if (const auto* example = member(node, "example")) out["example"] = *example;
+    if (const auto* list = member(node, "examples"); list && list->is_object()) {
+      out["examples"] = examples(*list);
+    }
+    return out;
+  }
+
+  Json parameters(const Json* list) const {
+    Json out = Json::array();
+    if (list == nullptr || !list->is_array()) return out;
+    for (const auto& raw : *list) {
+      if (auto p = parameter(raw)) out.push_back(std::move(*p));
+    }
+    return out;
+  }
+
+  Json content(const Json& node) const {
+    Json out = Json::object();
+    if (!node.is_object()) return out;
+    for (const auto& [type, media] : node.items()) {
+      Json entry = Json::object();
+      if (const auto* s = member(media, "schema")) entry["schema"] = schema(*s, 0);
+      if (const auto* example = member(media, "example")) entry["example"] = *example;
+      if (const auto* list = member(media, "examples"); list && list->is_object()) {
+        entry["examples"] = examples(*list);
+      }
+      out[type] = std::move(entry);
+    }
+    return out;
+  }
+
+  Json requestBody(const Json& raw) const {
+    Json node = mergeComponent(raw, "requestBodies");
+    Json out = Json::object();
+    const auto* required = member(node, "required");
+    out["required"] = required != nullptr && required->is_boolean() && required->get<bool>();
+    copyDescription(node, out);
+    if (const auto* c = member(node, "content")) out["content"] = content(*c);
+    return out;
+  }
+
+  Json responses(const Json* node) const {
+    Json out = Json::object();
+    if (node == nullptr || !node->is_object()) return out;
+    for (const auto& [status, raw] : node->items()) {
+      Json response = mergeComponent(raw, "responses");
+      Json entry = Json::object();
+      const auto* text = textMember(response, "description");
+      entry["description"] = text ? description(*text) : std::string();
+      if (const auto* headers = member(response, "headers")) {
+        entry["headers"] = headers->is_object() ? *headers : Json::object();
+      }
+      if (!large_.enabled) {
+        if (const auto* c = member(response, "content")) entry["content"] = content(*c);
+      }
+      out[status] = std::move(entry);
+    }
+    return out;
+  }
+
+  Json server(const Json& node) const {
+    Json out = Json::object();
+    const auto* url = textMember(node, "url");
+    out["url"] = url ? *url : std::string();
+    if (const auto* text = textMember(node, "description")) out["description"] = *text;
+    if (const auto* variables = member(node, "variables"); variables && variables->is_object()) {
+      Json vars = Json::object();
+      for (const auto& [name, variable] : variables->items()) {
+        Json entry = Json::object();
+        for (const char* key : {"default", "enum", "description"}) {
+          if (const auto* value = member(variable, key)) entry[key] = *value;
+        }
+        vars[name] = std::move(entry);
+      }
+      out["variables"] = std::move(vars);
+    }
+    return out;
+  }
+
+  Json servers(const Json* list) const {
+    Json out = Json::array();
+    if (list == nullptr || !list->is_array()) return out;
+    for (const auto& entry : *list) out.push_back(server(entry));
+    return out;
+  }
+
+  Json securityScheme(const Json& node) const {
+    Json out = Json::object();
+    for (const char* key : {"type", "description", "scheme", "bearerFormat", "name", "in"}) {
+      if (const auto* value = member(node, key)) out[key] = *value;
+    }
+    if (const auto* flows = member(node, "flows"); flows && flows->is_object()) {
+      Json kept = Json::object();
+      for (const char* flowName :
+           {"implicit", "password", "clientCredentials", "authorizationCode"}) {
+        const auto* flow = member(*flows, flowName);
+        if (flow == nullptr || !flow->is_object()) continue;
+        Json entry = Json::object();
+        for (const char* key : {"authorizationUrl", "tokenUrl", "refreshUrl"}) {
+          if (const auto* value = member(*flow, key)) entry[key] = *value;
+        }
+        const auto* scopes = member(*flow, "scopes");
+        entry["scopes"] = scopes && scopes->is_object() ? *scopes : Json::object();
+        kept[flowName] = std::move(entry);
+      }
+      out["flows"] = std::move(kept);
+    }
+    if (const auto* value = member(node, "openIdConnectUrl")) out["openIdConnectUrl"] = *value;
+    return out;
+  }
+
+  Json info() const {
+    Json out = Json::object();
+    const auto* node = member(root_, "info");
+    const Json empty = Json::object();
+    const Json& source = node && node->is_object() ? *node : empty;
+    const auto* title = textMember(source, "title");
+    out["title"] = title ? *title : std::string("Untitled API");
+    const auto* version = member(source, "version");
+    out["version"] = version && !version->is_null() ? valueText(*version) : std::string("1.0.0");
+    copyDescription(source, out);
+    for (const char* key : {"termsOfService", "contact", "license"}) {
+      if (const auto* value = member(source, key)) out[key] = *value;
+    }
+    return out;
+  }
+
+ private:
+  const Json& root_;
+  const LargeSpecInfo& large_;
+};
+
+std::string searchTextOf(const Json& operation) {
+  std::string text;
+  auto add = [&text](const std::string& part) {
+    if (part.empty()) return;
+    if (!text.empty()) text += ' ';
+    text += part;
+  };
+  for (const char* key : {"method", "path", "summary", "description", "operationId"}) {
+    if (const auto* value = textMember(operation, key)) add(*value);
+  }
+  for (const auto& tag : operation["tags"]) {
+    if (tag.is_string()) add(tag.get<std::string>());
+  }
+  return toLower(text);
+}
+
+}  // namespace
+
+NormaliseResult normaliseSpec(const Json& resolved, const LargeSpecInfo& largeSpec,
+                              const IdSource& newId) {
+  NormaliseResult result;
+  Normaliser n(resolved, largeSpec);
+  auto& spec = result.spec;
+  if (const auto* openapi = member(resolved, "openapi")) spec.openapi = valueText(*openapi);
+  spec.info = n.info();
+  spec.servers = n.servers(member(resolved, "servers"));
+  if (const auto* components = member(resolved, "components")) {
+    if (const auto* schemes = member(*components, "securitySchemes");
+        schemes && schemes->is_object()) {
+      for (const auto& [name, scheme] : schemes->items()) {
+        spec.securitySchemes[name] = n.securityScheme(scheme);
+      }
+    }
+  }
+  if (const auto* security = member(resolved, "security"); security && security->is_array()) {
+    spec.globalSecurity = *security;
+  }
+  const auto* paths = member(resolved, "paths");
+  if (paths == nullptr || !paths->is_object()) return result;
+  for (const auto& [path, item] : paths->items()) {
+    if (!item.is_object()) continue;
+    Json pathParameters = n.parameters(member(item, "parameters"));
+    const auto* itemServers = member(item, "servers");
+    Json pathServers =
+        itemServers && itemServers->is_array() ? n.servers(itemServers) : spec.servers;
+    for (const char* method : kMethodOrder) {
+      const auto* raw = member(item, method);
+      if (raw == nullptr || !raw->is_object()) continue;
+      std::string upper = toUpper(method);
+      std::string label = upper + " " + path;
+      std::string pointer = "/paths/" + escapePointerSegment(path) + "/" + method;
+      try {
+        Json op = Json::object();
+        op["id"] = newId ? newId() : model::newId();
+        op["method"] = upper;
+        op["path"] = path;
+        for (const char* key : {"operationId", "summary"}) {
+          if (const auto* text = textMember(*raw, key)) op[key] = *text;
+        }
+        if (const auto* text = textMember(*raw, "description"))
+          op["description"] = n.description(*text);
+        Json tags = Json::array();
+        if (const auto* list = member(*raw, "tags"); list && list->is_array()) {
+          for (const auto& tag : *list) {
+            if (tag.is_string()) tags.push_back(tag);
+          }
+        }
+        op["tags"] = std::move(tags);
+        const auto* deprecated = member(*raw, "deprecated");
+        op["deprecated"] = deprecated && deprecated->is_boolean() && deprecated->get<bool>();
+        if (const auto* docs = member(*raw, "externalDocs")) op["externalDocs"] = *docs;
+        Json merged = pathParameters;
+        for (auto& parameter : n.parameters(member(*raw, "parameters"))) {
+          bool replaced = false;
+          for (auto& existing : merged) {
+            if (existing["in"] == parameter["in"] && existing["name"] == parameter["name"]) {
+              existing = parameter;
+              replaced = true;
+              break;
+            }
+          }
+          if (!replaced) merged.push_back(std::move(parameter));
+        }
+        op["parameters"] = std::move(merged);
+        if (const auto* body = member(*raw, "requestBody"); body && body->is_object()) {
+          op["requestBody"] = n.requestBody(*body);
+        }
+        op["responses"] = n.responses(member(*raw, "responses"));
+        const auto* security = member(*raw, "security");
+        op["security"] = security && security->is_array() ? *security : spec.globalSecurity;
+        const auto* opServers = member(*raw, "servers");
+        Json servers = opServers && opServers->is_array() ? n.servers(opServers) : pathServers;
+        if (!servers.empty()) op["servers"] = std::move(servers);
+        op["issues"] = Json::array();
+        op["searchText"] = searchTextOf(op);
+        op["sourcePath"] = pointer;
+        spec.operations.push_back(std::move(op));
+      } catch (const std::exception& e) {
+        auto issue = makeIssue(IssueLevel::Error, "INVALID_PATH_FORMAT",
+                               "Failed to normalize " + label + ": " + e.what(), pointer);
+        issue.affectedOperations.push_back(label);
+        result.issues.push_back(std::move(issue));
+      }
+    }
+  }
+  return result;
+}
+
+}  // namespace vorlent::specs

@@ -1,0 +1,171 @@
+#include "specs/spec_parse.h"
+
+#include <string>
+
+#include "specs/yaml_json.h"
+
+namespace vorlent::specs {
+namespace {
+
+constexpr const char* kSyntaxSuggestion =
+    "Check for missing colons, incorrect indentation, or unquoted special characters";
+
+IssueLocation locationOf(std::string_view text, std::size_t offset) {
+  IssueLocation location{1, 1};
+  for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++location.line;
+      location.column = 1;
+    } else {
+      ++location.column;
+    }
+  }
+  return location;
+}
+
+// The offset of the first bracket that opens deeper than `maxDepth`, or npos. Strings are
+// skipped so brackets inside them do not count.
+std::size_t tooDeepAt(std::string_view text, std::size_t maxDepth) {
+  std::size_t depth = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+      continue;
+    }
+    if (c == '"') {
+      inString = true;
+    } else if (c == '{' || c == '[') {
+      if (++depth > maxDepth) return i;
+    } else if ((c == '}' || c == ']') && depth > 0) {
+      --depth;
+    }
+  }
+  return std::string_view::npos;
+}
+
+struct JsonAttempt {
+  bool ok = false;
+  Json value;
+  std::string message;
+  IssueLocation location;
+};
+
+JsonAttempt parseJson(std::string_view text, const ParseLimits& limits) {
+  JsonAttempt attempt;
+  if (auto at = tooDeepAt(text, limits.maxDepth); at != std::string_view::npos) {
+    attempt.message = "document nests deeper than " + std::to_string(limits.maxDepth) + " levels";
+    attempt.location = locationOf(text, at);
+    return attempt;
+  }
+  try {
+    attempt.value = Json::parse(text.begin(), text.end());
+    attempt.ok = true;
+  } catch (const Json::parse_error& e) {
+    std::string message = e.what();
+    // The library's own prefix ("[json.exception.parse_error.101] ") means nothing to users.
+    if (auto close = message.find("] ");
+        message.starts_with("[json.exception") && close != std::string::npos) {
+      message = message.substr(close + 2);
+    }
+    attempt.message = message;
+    attempt.location = locationOf(text, e.byte > 0 ? e.byte - 1 : 0);
+  } catch (const std::exception& e) {
+    attempt.message = e.what();
+    attempt.location = IssueLocation{1, 1};
+  }
+  return attempt;
+}
+
+bool startsLikeJson(std::string_view trimmed) {
+  return !trimmed.empty() && (trimmed.front() == '{' || trimmed.front() == '[');
+}
+
+}  // namespace
+
+std::string_view trimSpecText(std::string_view text) {
+  constexpr std::string_view kBom = "\xEF\xBB\xBF";
+  auto isBlank = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+  };
+  bool changed = true;
+  while (changed) {
+    changed = false;
+    while (!text.empty() && isBlank(text.front())) {
+      text.remove_prefix(1);
+      changed = true;
+    }
+    if (text.starts_with(kBom)) {
+      text.remove_prefix(kBom.size());
+      changed = true;
+    }
+  }
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+ParsedSpec parseSpecText(std::string_view text, const ParseLimits& limits) {
+  ParsedSpec result;
+  std::string_view trimmed = trimSpecText(text);
+  if (trimmed.empty()) {
+    result.issues.push_back(makeIssue(IssueLevel::Error, "EMPTY_CONTENT", "Content is empty"));
+    return result;
+  }
+  std::string message;
+  IssueLocation location{1, 1};
+  bool haveLocation = false;
+  if (startsLikeJson(trimmed)) {
+    auto attempt = parseJson(trimmed, limits);
+    if (attempt.ok) {
+      result.valid = true;
+      result.data = std::move(attempt.value);
+      return result;
+    }
+    message = attempt.message;
+    location = attempt.location;
+    haveLocation = true;
+  } else {
+    auto yaml = yamlToJson(trimmed, false, limits.maxDepth, limits.maxNodes);
+    if (yaml.ok) {
+      result.valid = true;
+      result.data = std::move(yaml.value);
+      return result;
+    }
+    message = yaml.error.message;
+    if (yaml.error.location) {
+      location = *yaml.error.location;
+      haveLocation = true;
+    }
+  }
+  auto issue = makeIssue(IssueLevel::Error, "INVALID_YAML", "Syntax error: " + message,
+                         std::nullopt, kSyntaxSuggestion);
+  if (haveLocation) issue.location = location;
+  result.issues.push_back(std::move(issue));
+  return result;
+}
+
+LooseParse parseJsonOrYaml(std::string_view text, bool strictYaml, const ParseLimits& limits) {
+  LooseParse result;
+  std::string_view trimmed = trimSpecText(text);
+  auto json = parseJson(trimmed, limits);
+  if (json.ok) {
+    result.ok = true;
+    result.data = std::move(json.value);
+    return result;
+  }
+  auto yaml = yamlToJson(trimmed, strictYaml, limits.maxDepth, limits.maxNodes);
+  if (yaml.ok) {
+    result.ok = true;
+    result.data = std::move(yaml.value);
+    return result;
+  }
+  result.error = yaml.error.message;
+  return result;
+}
+
+}  // namespace vorlent::specs

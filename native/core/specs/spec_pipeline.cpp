@@ -1,0 +1,103 @@
+#include "specs/spec_pipeline.h"
+
+#include "specs/spec_semantics.h"
+#include "specs/spec_structure.h"
+
+namespace vorlent::specs {
+namespace {
+
+void append(Issues& to, Issues&& from) {
+  for (auto& issue : from) to.push_back(std::move(issue));
+}
+
+SpecOutcome decideOutcome(const Issues& issues, const SpecStats& stats) {
+  bool errors = hasLevel(issues, IssueLevel::Error);
+  bool warnings = hasLevel(issues, IssueLevel::Warning);
+  if (errors && stats.usableOperations == 0) return SpecOutcome::Failed;
+  if (stats.usableOperations > 0 && stats.usableOperations < stats.totalOperations) {
+    return SpecOutcome::Partial;
+  }
+  if (stats.totalOperations == 0) return SpecOutcome::OkWithWarnings;
+  // Errors that leave operations usable must not read as a clean "ok".
+  if (errors || warnings) return SpecOutcome::OkWithWarnings;
+  return SpecOutcome::Ok;
+}
+
+}  // namespace
+
+std::string_view outcomeName(SpecOutcome outcome) {
+  switch (outcome) {
+    case SpecOutcome::Ok:
+      return "ok";
+    case SpecOutcome::OkWithWarnings:
+      return "ok_with_warnings";
+    case SpecOutcome::Partial:
+      return "partial";
+    case SpecOutcome::Failed:
+      return "failed";
+  }
+  return "failed";
+}
+
+PipelineResult runSpecPipeline(std::string_view text, const PipelineOptions& options) {
+  PipelineResult result;
+  result.largeSpec = detectLargeSpec(text, options.largeSpec);
+  if (result.largeSpec.enabled) result.issues.push_back(largeSpecIssue(result.largeSpec));
+
+  auto parsed = parseSpecText(text, options.parseLimits);
+  append(result.issues, std::move(parsed.issues));
+  if (!parsed.valid) return result;
+
+  auto structure = validateSpecStructure(parsed.data);
+  bool structureFailed = hasLevel(structure, IssueLevel::Error);
+  append(result.issues, std::move(structure));
+  if (structureFailed) return result;
+
+  RefOptions refOptions;
+  refOptions.skipSchemaResolution = result.largeSpec.enabled;
+  refOptions.baseUri = options.baseUri;
+  refOptions.maxExpandedNodes = options.maxExpandedNodes;
+  auto resolved = resolveSpecRefs(parsed.data, refOptions);
+  parsed.data = Json();  // the unresolved tree is no longer needed; free it early
+  append(result.issues, std::move(resolved.issues));
+
+  append(result.issues, validateSpecSemantics(resolved.resolved));
+
+  auto normalised = normaliseSpec(resolved.resolved, result.largeSpec, options.newId);
+  append(result.issues, std::move(normalised.issues));
+
+  auto& stats = result.stats;
+  stats.totalOperations = static_cast<std::int64_t>(normalised.spec.operations.size());
+  for (const auto& op : normalised.spec.operations) {
+    const auto* issues = member(op, "issues");
+    if (issues != nullptr && issues->is_array() && !issues->empty()) ++stats.blockedOperations;
+  }
+  stats.usableOperations = stats.totalOperations - stats.blockedOperations;
+  result.outcome = decideOutcome(result.issues, stats);
+  if (result.outcome != SpecOutcome::Failed) result.spec = std::move(normalised.spec);
+  return result;
+}
+
+Json normalisedSpecJson(const NormalisedSpec& spec) {
+  Json json = Json::object();
+  json["openapi"] = spec.openapi;
+  json["info"] = spec.info;
+  json["servers"] = spec.servers;
+  json["securitySchemes"] = spec.securitySchemes;
+  json["operations"] = spec.operations;
+  json["globalSecurity"] = spec.globalSecurity;
+  return json;
+}
+
+Json pipelineResultJson(const PipelineResult& result) {
+  Json json = Json::object();
+  json["outcome"] = outcomeName(result.outcome);
+  if (result.spec) json["spec"] = normalisedSpecJson(*result.spec);
+  json["issues"] = result.issues;
+  json["stats"] = Json{{"totalOperations", result.stats.totalOperations},
+                       {"usableOperations", result.stats.usableOperations},
+                       {"blockedOperations", result.stats.blockedOperations}};
+  return json;
+}
+
+}  // namespace vorlent::specs

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "specs/large_spec.h"
+#include "specs/spec_normalise.h"
+#include "specs/spec_parse.h"
+#include "specs/spec_refs.h"
+
+namespace vorlent::specs {
+
+enum class SpecOutcome { Ok, OkWithWarnings, Partial, Failed };
+std::string_view outcomeName(SpecOutcome outcome);
+
+struct SpecStats {
+  std::int64_t totalOperations = 0;
+  std::int64_t usableOperations = 0;
+  std::int64_t blockedOperations = 0;
+};
+
+struct PipelineOptions {
+  LargeSpecOverrides largeSpec;
+  std::optional<std::string> baseUri;
+  ParseLimits parseLimits;
+  // Bounds of the reference expansion; the depth and remote settings are fixed by the pipeline.
+  std::size_t maxExpandedNodes = RefOptions{}.maxExpandedNodes;
+  IdSource newId;
+};
+
+struct PipelineResult {
+  SpecOutcome outcome = SpecOutcome::Failed;
+  std::optional<NormalisedSpec> spec;  // absent when failed
+  Issues issues;
+  SpecStats stats;
+  LargeSpecInfo largeSpec;
+};
+
+// Parse, check, resolve, check again and normalise one document's text.
+PipelineResult runSpecPipeline(std::string_view text, const PipelineOptions& options = {});
+
+// { outcome, spec?, issues, stats } as the page reads it.
+Json pipelineResultJson(const PipelineResult& result);
+Json normalisedSpecJson(const NormalisedSpec& spec);
+
+}  // namespace vorlent::specs

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "specs/spec_issue.h"
+
+namespace vorlent::specs {
+
+struct RefOptions {
+  int maxDepth = 50;
+  bool allowRemote = false;
+  bool skipSchemaResolution = false;
+  std::optional<std::string> baseUri;
+  // Every expansion copies its target, so shared parts referred to many times over can blow a
+  // small text up into a huge tree. Past these bounds references are left as `$unresolved`
+  // markers and one EXPANSION_LIMIT error says so.
+  std::size_t maxExpandedNodes = 2'000'000;
+  std::size_t maxNesting = 400;
+};
+
+struct ResolvedSpec {
+  Json resolved;
+  Issues issues;
+};
+
+// Rebuilds the document with internal `$ref`s replaced by copies of their targets. Cycles
+// become `{ "$circularRef": ref }`, anything that cannot be followed `{ "$unresolved": ref }`.
+// Nothing is ever fetched.
+ResolvedSpec resolveSpecRefs(const Json& document, const RefOptions& options = {});
+
+// Follows a local `#/...` pointer from the root; nullptr when it does not lead anywhere.
+const Json* followLocalPointer(const Json& root, std::string_view ref);
+
+}  // namespace vorlent::specs
