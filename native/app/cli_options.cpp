@@ -24,11 +24,21 @@ const char* usageText() {
          "                                        serve the UI to a local browser\n"
          "  vorlent --self-test [--screenshot FILE]\n"
          "                                        open the window, check the bridge, exit\n"
+         "  vorlent convert [--from auto|curl|postman|native|dotenv]\n"
+         "                  [--to native|curl[:unix|powershell|cmd]] FILE|-\n"
+         "                                        convert an import file, print the result\n"
          "  vorlent --version | --help\n";
 }
 
 Result<CliOptions> parseCliOptions(const std::vector<std::string>& args) {
   CliOptions options;
+  if (!args.empty() && args[0] == "convert") {
+    auto convert = parseConvertOptions(std::vector<std::string>(args.begin() + 1, args.end()));
+    if (!convert) return convert.error();
+    options.mode = Mode::Convert;
+    options.convert = std::move(convert).value();
+    return options;
+  }
   std::size_t i = 0;
   if (!args.empty() && args[0] == "serve") {
     options.mode = Mode::Serve;

@@ -5,12 +5,13 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/convert_command.h"
 #include "common/result.h"
 #include "transport/url_guard.h"
 
 namespace vorlent::app {
 
-enum class Mode { Desktop, Serve, Help, Version };
+enum class Mode { Desktop, Serve, Help, Version, Convert };
 
 struct CliOptions {
   Mode mode = Mode::Desktop;
@@ -21,6 +22,8 @@ struct CliOptions {
   // desktop
   bool selfTest = false;
   std::string screenshotPath;
+  // convert
+  ConvertOptions convert;
 };
 
 Result<CliOptions> parseCliOptions(const std::vector<std::string>& args);

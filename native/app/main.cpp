@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "bridge/host_commands.h"
 #include "bridge/send_commands.h"
 #include "bridge/store_commands.h"
+#include "cli/convert_command.h"
 #include "cli_options.h"
 #include "config/host_config.h"
 #include "desktop/desktop_shell.h"
@@ -75,6 +77,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   CliOptions options = *parsed;
+  // Conversion is a filter: nothing of the program (data directory, store, window) starts.
+  if (options.mode == Mode::Convert) {
+    return vorlent::app::runConvert(options.convert, std::cin, std::cout, std::cerr);
+  }
   if (options.mode == Mode::Help) {
     std::fputs(vorlent::app::usageText(), stdout);
     return 0;

@@ -182,6 +182,17 @@ ExportFile exportRequest(const model::SavedRequest& request, Clock::time_point e
                     "application/json"};
 }
 
+std::string nativeEnvironmentText(std::string_view id, std::string_view name,
+                                  const model::TextMap& variables) {
+  Json file = Json::object();
+  file["id"] = id;
+  file["name"] = name;
+  Json values = Json::object();
+  for (const auto& [key, value] : variables) values[key] = value;
+  file["variables"] = std::move(values);
+  return dumpIndented(file);
+}
+
 Result<EnvironmentExport> exportEnvironment(const model::Environment& environment,
                                             const EnvironmentRedactor& redact) {
   if (!redact) {
@@ -195,14 +206,9 @@ Result<EnvironmentExport> exportEnvironment(const model::Environment& environmen
     flattened.variables.set(std::move(name), std::move(value));
   }
   RedactedEnvironment redacted = redact(flattened);
-  Json file = Json::object();
-  file["id"] = environment.id;
-  file["name"] = redacted.name;
-  Json variables = Json::object();
-  for (const auto& [name, value] : redacted.variables) variables[name] = value;
-  file["variables"] = std::move(variables);
   EnvironmentExport out;
-  out.file = ExportFile{environmentExportFileName(environment.name), dumpIndented(file),
+  out.file = ExportFile{environmentExportFileName(environment.name),
+                        nativeEnvironmentText(environment.id, redacted.name, redacted.variables),
                         "application/json"};
   out.redactedCount = redacted.redactedCount;
   return out;

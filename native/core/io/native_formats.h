@@ -76,6 +76,10 @@ struct EnvironmentExport {
   int redactedCount = 0;
 };
 
+// The native environment file's text, {id, name, variables} with plain values.
+std::string nativeEnvironmentText(std::string_view id, std::string_view name,
+                                  const model::TextMap& variables);
+
 // The native environment file {id, name, variables}; the variables are flattened and passed
 // through `redact` first, whose name and variables are written. Fails without a redactor.
 Result<EnvironmentExport> exportEnvironment(const model::Environment& environment,

@@ -2,6 +2,7 @@
 
 #include <yaml-cpp/yaml.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -13,9 +14,11 @@
 namespace vorlent::io {
 namespace {
 
-// Aliases let a small file name the same subtree many times; the walk below copies each use,
-// so it is bounded by the number of values written out.
+// Aliases let a small file name the same subtree many times, and the walk below copies each
+// use; real documents expand little, so the values written out are bounded by the text's size.
 constexpr std::size_t maxYamlValues = 1'000'000;
+constexpr std::size_t valuesPerInputByte = 64;
+constexpr std::size_t minYamlValues = 10'000;
 
 bool isDigits(std::string_view text, std::size_t from = 0) {
   if (from >= text.size()) return false;
@@ -74,8 +77,10 @@ Json plainScalar(const std::string& text) {
 
 class Converter {
  public:
+  explicit Converter(std::size_t budget) : budget_(budget) {}
+
   std::optional<Json> convert(const YAML::Node& node, int depth) {
-    if (depth > maxImportDepth || ++values_ > maxYamlValues) return std::nullopt;
+    if (depth > maxImportDepth || ++values_ > budget_) return std::nullopt;
     switch (node.Type()) {
       case YAML::NodeType::Undefined:
       case YAML::NodeType::Null:
@@ -110,6 +115,7 @@ class Converter {
   }
 
  private:
+  std::size_t budget_;
   std::size_t values_ = 0;
 };
 
@@ -120,7 +126,9 @@ std::optional<Json> parseYamlText(std::string_view text) {
   if (nestsDeeperThan(text, maxImportDepth)) return std::nullopt;
   try {
     const YAML::Node root = YAML::Load(std::string(text));
-    return Converter().convert(root, 0);
+    const std::size_t budget =
+        std::min(maxYamlValues, minYamlValues + valuesPerInputByte * text.size());
+    return Converter(budget).convert(root, 0);
   } catch (const std::exception&) {
     return std::nullopt;
   }

@@ -1,0 +1,34 @@
+#pragma once
+
+// `vorlent convert`: one import or export format turned into another, from a file or standard
+// input to standard output, with the same code the dialogs use. Pure C++ so that it runs
+// before anything else of the program starts.
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/result.h"
+#include "io/curl_import.h"
+
+namespace vorlent::app {
+
+struct ConvertOptions {
+  std::string from = "auto";                  // a name of convertSourceNames()
+  std::string to = "native";                  // "native" or "curl"
+  io::CurlShell shell = io::CurlShell::Unix;  // for `curl`
+  std::string input;                          // a path, or "-" for standard input
+};
+
+// The accepted `--from` names, in the order the usage text lists them.
+std::vector<std::string> convertSourceNames();
+
+// The words after `convert`.
+Result<ConvertOptions> parseConvertOptions(const std::vector<std::string>& args);
+
+// Exit status 0 when something was converted and printed to `out`, 1 when nothing could be,
+// 2 on a combination that can never work. Issues go to `err`, one a line.
+int runConvert(const ConvertOptions& options, std::istream& in, std::ostream& out,
+               std::ostream& err);
+
+}  // namespace vorlent::app
