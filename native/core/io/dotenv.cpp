@@ -91,8 +91,11 @@ bool isPlainName(std::string_view name) {
   });
 }
 
+// Besides the characters that make a value ambiguous to readers of other dialects, any backslash
+// or line-breaking character needs quotes here: unquoted, the reader would decode `\n` in a
+// Windows path or split the value at a carriage return, and the value would not read back.
 bool needsQuotes(std::string_view value) {
-  return value.find_first_of(" \n\t\"'#$") != std::string_view::npos;
+  return value.find_first_of(std::string_view(" \n\t\"'#$\\\r\f\v")) != std::string_view::npos;
 }
 
 std::string lower(std::string_view text) {

@@ -79,6 +79,10 @@ TEST(DotenvWriter, QuotesWhatNeedsItAndReadsBack) {
             "PATH=\"C:\\\\new dir\"\n"
             "MIX=\"\\t'\\\"#$\\r\"\n"
             "EMPTY=");
+  // A backslash or carriage return alone also needs quotes, else the value would not read back.
+  EXPECT_EQ(
+      serializeDotenv({{"P", "C:\\new"}, {"R", "a\rb"}}, generated).substr(text.find("\n\n") + 2),
+      "P=\"C:\\\\new\"\nR=\"a\\rb\"");
   TextMap expected = variables;
   expected.erase(expected.begin() + 2);
   EXPECT_EQ(parseDotenv(text), expected);
