@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <variant>
 
 #include "model/environment.h"
 #include "store/environment_slice.h"
@@ -198,6 +199,28 @@ std::vector<std::pair<std::string, std::string>> heldValues(const EnvironmentSta
   return held;
 }
 
+// Secret-typed variables that hold a value in the record, which happens when whole
+// environments land in the slice (added, replaced, imported, applied from a snapshot) or a plain
+// variable action brings a typed value. Answers the follow-ups that move each value to the
+// runtime slice and then blank it in the record: values first, so nothing is lost in between.
+std::vector<Action> moveRecordedSecrets(const EnvironmentState& environments) {
+  std::vector<Action> follow;
+  for (const model::Environment& environment : environments.environments) {
+    std::optional<model::Environment> blanked;
+    for (const auto& [name, value] : environment.variables) {
+      const auto* typed = std::get_if<model::TypedVariable>(&value);
+      if (typed == nullptr || !typed->isSecret() || typed->value.empty()) continue;
+      Json set = secretPayload(environment.id, name);
+      set["value"] = typed->value;
+      follow.emplace_back("secretRuntime/setSecretValue", std::move(set));
+      if (!blanked) blanked = environment;
+      std::get<model::TypedVariable>(*blanked->variables.find(name)).value.clear();
+    }
+    if (blanked) follow.emplace_back("environment/updateEnvironment", Json(*blanked));
+  }
+  return follow;
+}
+
 }  // namespace
 
 std::string secretKey(std::string_view environmentId, std::string_view variableName) {
@@ -256,6 +279,9 @@ Middleware secretCaptureMiddleware() {
         store.dispatch(
             Action("secretRuntime/deleteSecretValue", secretPayload(environmentId, name)));
       }
+    }
+    if (environmentSlice->revision() != revision) {
+      for (Action& followUp : moveRecordedSecrets(after)) store.dispatch(std::move(followUp));
     }
   };
 }

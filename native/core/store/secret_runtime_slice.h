@@ -50,7 +50,10 @@ class SecretRuntimeSlice : public TypedSlice<SecretRuntimeState> {
 // `environment/addTypedVariable`, `environment/updateTypedVariable` or
 // `environment/setVariableType` empties a secret's value in the record, the value goes to
 // `secretRuntime/setSecretValue`. A renamed secret takes its value along, and values of
-// variables or environments that went away are dropped. Works on a store holding both the
+// variables or environments that went away are dropped. A secret-typed variable that arrives
+// with a value by any other environment action (whole environments added, replaced, imported or
+// applied, a typed value given to a plain variable action) has its value moved the same way and
+// blanked in the record, so the persisted state never holds it. Works on a store holding both the
 // `environment` and the `secretRuntime` slice, and passes everything on otherwise.
 Middleware secretCaptureMiddleware();
 
