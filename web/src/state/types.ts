@@ -390,4 +390,6 @@ export type NotificationLevel = 'info' | 'success' | 'warning' | 'error';
 export interface HostNotification {
   level: NotificationLevel;
   message: string;
+  /** Seconds to stay on screen, when the host chose. */
+  duration?: number;
 }

@@ -1,51 +1,160 @@
-import { App, Flex, Layout, Switch, Tooltip, Typography } from 'antd';
-import { MoonOutlined, SunOutlined } from '@ant-design/icons';
+import { lazy, Suspense, useCallback, useEffect, useRef, useState } from 'react';
+import { App, Button, Flex, Input, Layout, Modal, Switch, Tooltip, Typography } from 'antd';
+import { MenuFoldOutlined, MenuUnfoldOutlined, MoonOutlined, SearchOutlined, SunOutlined } from '@ant-design/icons';
 import { errorText } from '../../bridge/host_ipc';
-import { useDispatch } from '../../state/hooks';
+import { useAppSelector, useDispatch, useMirror } from '../../state/hooks';
 import type { ThemeMode } from './theme';
 import { StateCard } from './state_card';
 import { StorageDiagnostics } from './storage_diagnostics';
+import { SIDEBAR_DEFAULT, SIDEBAR_MIN } from './sidebar_size';
+import { firstPanel, selectionRepairs } from './root_rules';
+import { SendProvider } from '../editor/send_context';
+import { isMacPlatform } from '../common/format';
 import './layout.css';
+
+// The workspace carries the code viewer and the editor's tables: loaded after the frame is up.
+const Sidebar = lazy(() => import('./sidebar').then((m) => ({ default: m.Sidebar })));
+const RequestWorkspace = lazy(() => import('../editor/request_workspace').then((m) => ({ default: m.RequestWorkspace })));
 
 interface AppLayoutProps {
   /** The theme shown, resolved from the `ui` slice. */
   theme: ThemeMode;
 }
 
+/** The rules the root applies once the state is back from the host, as intents to it. */
+function useRestoreRules() {
+  const dispatch = useDispatch();
+  const mirror = useMirror();
+  const environments = useAppSelector((s) => s.environment.environments.length);
+  const collection = useAppSelector((s) => s.collection);
+  const panelChosen = useRef(false);
+
+  useEffect(() => {
+    if (environments === 0) {
+      console.info('Created a default environment for a new user');
+      void dispatch({ type: 'environment/initializeDefaultEnvironment' }).catch(() => undefined);
+    }
+  }, [dispatch, environments]);
+
+  useEffect(() => {
+    for (const action of selectionRepairs(collection)) void dispatch(action).catch(() => undefined);
+  }, [dispatch, collection]);
+
+  useEffect(() => {
+    if (panelChosen.current) return;
+    panelChosen.current = true;
+    const state = mirror.getState();
+    const stored = state.ui?.activeSidebarPanel ?? 'collections';
+    const next = firstPanel(stored, state.collection?.collections.length ?? 0, state.history?.entries.length ?? 0);
+    if (next !== stored) void dispatch({ type: 'ui/setActiveSidebarPanel', payload: next }).catch(() => undefined);
+    if (state.ui != null && !state.ui.sidebarCollapsed && !state.ui.sidebarWidth) {
+      void dispatch({ type: 'ui/setSidebarWidth', payload: SIDEBAR_DEFAULT }).catch(() => undefined);
+    }
+  }, [dispatch, mirror]);
+}
+
 export function AppLayout({ theme }: AppLayoutProps) {
   const dispatch = useDispatch();
   const { message } = App.useApp();
   const dark = theme === 'dark';
+  const collapsed = useAppSelector((s) => s.ui.sidebarCollapsed);
+  const sidebarWidth = useAppSelector((s) => s.ui.sidebarWidth);
+  const [paletteOpen, setPaletteOpen] = useState(false);
+  const mac = isMacPlatform();
+  useRestoreRules();
+
+  const fail = useCallback((error: unknown) => void message.error(errorText(error)), [message]);
 
   const setTheme = (mode: ThemeMode) => {
-    dispatch({ type: 'ui/setTheme', payload: mode }).catch((error: unknown) => {
-      void message.error(errorText(error));
-    });
+    dispatch({ type: 'ui/setTheme', payload: mode }).catch(fail);
   };
 
+  const newRequest = useCallback(() => {
+    dispatch({ type: 'request/resetRequest' })
+      .then(() => void message.success('New request created'))
+      .catch(fail);
+  }, [dispatch, fail, message]);
+
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if ((event.metaKey || event.ctrlKey) && event.key === 'n') {
+        event.preventDefault();
+        newRequest();
+      } else if ((mac ? event.metaKey : event.ctrlKey) && event.key.toLowerCase() === 'k') {
+        event.preventDefault();
+        setPaletteOpen((open) => !open);
+      }
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, [mac, newRequest]);
+
+  const offset = collapsed ? SIDEBAR_MIN : sidebarWidth || SIDEBAR_DEFAULT;
+  const settings = (
+    <Flex vertical gap={16}>
+      <Typography.Paragraph type="secondary" style={{ margin: 0 }}>
+        The full settings screen comes in a later version. Diagnostics:
+      </Typography.Paragraph>
+      <StateCard />
+      <StorageDiagnostics />
+    </Flex>
+  );
+
   return (
-    <Layout className="app-layout" data-testid="app-ready">
-      <Layout.Header className="app-topbar">
-        <Typography.Title level={4} className="app-title">
-          Vorlent
-        </Typography.Title>
-        <Tooltip title={dark ? 'Switch to light theme' : 'Switch to dark theme'}>
-          <Switch
-            aria-label="Dark theme"
-            data-testid="theme-toggle"
-            checked={dark}
-            onChange={(checked) => setTheme(checked ? 'dark' : 'light')}
-            checkedChildren={<MoonOutlined />}
-            unCheckedChildren={<SunOutlined />}
-          />
-        </Tooltip>
-      </Layout.Header>
-      <Layout.Content className="app-content">
-        <Flex className="app-cards" wrap gap={24} align="flex-start">
-          <StateCard />
-          <StorageDiagnostics />
-        </Flex>
-      </Layout.Content>
-    </Layout>
+    <SendProvider>
+      <Layout className="app-layout" data-testid="app-ready">
+        <Suspense fallback={<nav className="app-sidebar" style={{ width: offset }} />}>
+          <Sidebar onNewRequest={newRequest} settings={settings} />
+        </Suspense>
+        <Layout className="app-main" style={{ marginLeft: offset }}>
+          <Layout.Header className="app-topbar">
+            <Flex align="center" gap={8}>
+              <Tooltip title={collapsed ? 'Expand sidebar' : 'Collapse sidebar'}>
+                <Button
+                  type="text"
+                  aria-label={collapsed ? 'Expand sidebar' : 'Collapse sidebar'}
+                  icon={collapsed ? <MenuUnfoldOutlined /> : <MenuFoldOutlined />}
+                  onClick={() => void dispatch({ type: 'ui/toggleSidebar' }).catch(fail)}
+                  data-testid="sidebar-toggle"
+                />
+              </Tooltip>
+              <Typography.Title level={4} className="app-title">
+                Vorlent
+              </Typography.Title>
+            </Flex>
+            <Flex align="center" gap={12}>
+              <Tooltip title={`Search (${mac ? '⌘+K' : 'Ctrl+K'})`}>
+                <Button icon={<SearchOutlined />} onClick={() => setPaletteOpen(true)} className="search-button">
+                  Search... <span className="kbd-hint">{mac ? '⌘K' : 'Ctrl+K'}</span>
+                </Button>
+              </Tooltip>
+              <Tooltip title={dark ? 'Switch to light theme' : 'Switch to dark theme'}>
+                <Switch
+                  aria-label="Dark theme"
+                  data-testid="theme-toggle"
+                  checked={dark}
+                  onChange={(checked) => setTheme(checked ? 'dark' : 'light')}
+                  checkedChildren={<MoonOutlined />}
+                  unCheckedChildren={<SunOutlined />}
+                />
+              </Tooltip>
+            </Flex>
+          </Layout.Header>
+          <Layout.Content className="app-content">
+            <div className="workspace-card">
+              <Suspense fallback={<div className="response-empty">Loading...</div>}>
+                <RequestWorkspace dark={dark} />
+              </Suspense>
+            </div>
+          </Layout.Content>
+        </Layout>
+        <Modal open={paletteOpen} title="Search" footer={null} onCancel={() => setPaletteOpen(false)} destroyOnHidden>
+          <Input autoFocus prefix={<SearchOutlined />} placeholder="Search collections, requests, environments..." />
+          <Typography.Paragraph type="secondary" style={{ marginTop: 12, marginBottom: 0 }}>
+            The search palette comes in a later version.
+          </Typography.Paragraph>
+        </Modal>
+      </Layout>
+    </SendProvider>
   );
 }

@@ -13,10 +13,12 @@ const LINGER_SECONDS: Record<NotificationLevel, number> = { info: 3, success: 3,
 
 function asHostNotification(payload: unknown): HostNotification | null {
   if (typeof payload !== 'object' || payload === null) return null;
-  const { level, message } = payload as { level?: unknown; message?: unknown };
+  const { level, message, duration } = payload as { level?: unknown; message?: unknown; duration?: unknown };
   if (typeof message !== 'string' || message === '') return null;
   if (!LEVELS.includes(level as NotificationLevel)) return null;
-  return { level: level as NotificationLevel, message };
+  const notice: HostNotification = { level: level as NotificationLevel, message };
+  if (typeof duration === 'number' && Number.isFinite(duration) && duration > 0) notice.duration = duration;
+  return notice;
 }
 
 /** The one place where the host's notices reach the user. */
@@ -31,7 +33,7 @@ export function HostNotifications() {
         console.warn('Ignored a host notification that is not { level, message }:', payload);
         return;
       }
-      void message.open({ type: notice.level, content: notice.message, duration: LINGER_SECONDS[notice.level] });
+      void message.open({ type: notice.level, content: notice.message, duration: notice.duration ?? LINGER_SECONDS[notice.level] });
     };
     mirror.takeNotices().forEach(show);
     return listen(NOTIFICATION_EVENT, show);
