@@ -1,12 +1,16 @@
 #include "specs/yaml_json.h"
 
+#include <yaml-cpp/eventhandler.h>
 #include <yaml-cpp/yaml.h>
 
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <sstream>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace vorlent::specs {
 namespace {
@@ -103,85 +107,126 @@ Json plainScalar(const std::string& text) {
   return text;
 }
 
-class Converter {
+// Stops the parser from inside an event.
+struct StopParsing {
+  YamlError error;
+};
+
+// Builds JSON straight from the parser's events. Aliases are copied from the finished value of
+// their anchor, whose size is known beforehand, so an alias bomb is refused before it is built.
+class Builder : public YAML::EventHandler {
  public:
-  Converter(bool rejectDuplicates, std::size_t maxDepth, std::size_t maxNodes)
+  Builder(bool rejectDuplicates, std::size_t maxDepth, std::size_t maxNodes)
       : rejectDuplicates_(rejectDuplicates), maxDepth_(maxDepth), maxNodes_(maxNodes) {}
 
-  bool convert(const YAML::Node& node, Json& out, std::size_t depth) {
-    if (++nodes_ > maxNodes_) {
-      return fail("document expands beyond " + std::to_string(maxNodes_) + " nodes", node);
-    }
-    if (depth > maxDepth_) {
-      return fail("document nests deeper than " + std::to_string(maxDepth_) + " levels", node);
-    }
-    switch (node.Type()) {
-      case YAML::NodeType::Undefined:
-      case YAML::NodeType::Null:
-        out = nullptr;
-        return true;
-      case YAML::NodeType::Scalar:
-        out = scalar(node);
-        return true;
-      case YAML::NodeType::Sequence: {
-        out = Json::array();
-        for (const auto& element : node) {
-          Json value;
-          if (!convert(element, value, depth + 1)) return false;
-          out.push_back(std::move(value));
-        }
-        return true;
-      }
-      case YAML::NodeType::Map: {
-        out = Json::object();
-        for (const auto& entry : node) {
-          std::string key = keyText(entry.first);
-          if (rejectDuplicates_ && out.contains(key)) {
-            return fail("duplicated mapping key \"" + key + "\"", entry.first);
-          }
-          Json value;
-          if (!convert(entry.second, value, depth + 1)) return false;
-          out[key] = std::move(value);
-        }
-        return true;
-      }
-    }
-    out = nullptr;
-    return true;
+  Json root;
+
+  void OnDocumentStart(const YAML::Mark& /*mark*/) override {}
+  void OnDocumentEnd() override {}
+
+  void OnNull(const YAML::Mark& mark, YAML::anchor_t anchor) override {
+    count(mark, 1);
+    finish(mark, nullptr, anchor, 1);
   }
 
-  YamlError error;
+  void OnAlias(const YAML::Mark& mark, YAML::anchor_t anchor) override {
+    auto it = anchors_.find(anchor);
+    if (it == anchors_.end()) fail(mark, "alias refers to a node that contains it");
+    count(mark, it->second.nodes);
+    finish(mark, it->second.value, YAML::NullAnchor, it->second.nodes);
+  }
+
+  void OnScalar(const YAML::Mark& mark, const std::string& tag, YAML::anchor_t anchor,
+                const std::string& value) override {
+    count(mark, 1);
+    // "!" marks a quoted or block scalar, which is always text.
+    bool text = tag == "!" || tag == "tag:yaml.org,2002:str" || tag == "!!str";
+    finish(mark, text ? Json(value) : plainScalar(value), anchor, 1);
+  }
+
+  void OnSequenceStart(const YAML::Mark& mark, const std::string& /*tag*/, YAML::anchor_t anchor,
+                       YAML::EmitterStyle::value /*style*/) override {
+    open(mark, Json::array(), anchor);
+  }
+  void OnSequenceEnd() override { close(); }
+
+  void OnMapStart(const YAML::Mark& mark, const std::string& /*tag*/, YAML::anchor_t anchor,
+                  YAML::EmitterStyle::value /*style*/) override {
+    open(mark, Json::object(), anchor);
+  }
+  void OnMapEnd() override { close(); }
 
  private:
-  static Json scalar(const YAML::Node& node) {
-    const std::string& tag = node.Tag();
-    const std::string& text = node.Scalar();
-    // "!" marks a quoted or block scalar, which is always text.
-    if (tag == "!" || tag == "tag:yaml.org,2002:str" || tag == "!!str") return text;
-    return plainScalar(text);
+  struct Frame {
+    Json value;
+    YAML::anchor_t anchor = YAML::NullAnchor;
+    std::size_t nodesAtStart = 0;
+    YAML::Mark mark;
+    std::optional<std::string> key;
+  };
+  struct Anchored {
+    Json value;
+    std::size_t nodes = 0;
+  };
+
+  [[noreturn]] static void fail(const YAML::Mark& mark, std::string message) {
+    StopParsing stop;
+    stop.error.message = std::move(message);
+    if (mark.line >= 0) stop.error.location = IssueLocation{mark.line + 1, mark.column + 1};
+    throw stop;
   }
 
-  std::string keyText(const YAML::Node& key) {
-    if (key.IsScalar()) return key.Scalar();
-    if (key.IsNull()) return "null";
-    YAML::Emitter emitter;
-    emitter << YAML::Flow << key;
-    return emitter.c_str();
-  }
-
-  bool fail(std::string message, const YAML::Node& node) {
-    error.message = std::move(message);
-    const auto mark = node.Mark();
-    if (mark.line >= 0) {
-      error.location = IssueLocation{mark.line + 1, mark.column + 1};
+  void count(const YAML::Mark& mark, std::size_t nodes) {
+    nodes_ += nodes;
+    if (nodes_ > maxNodes_) {
+      fail(mark, "document expands beyond " + std::to_string(maxNodes_) + " nodes");
     }
-    return false;
+  }
+
+  void open(const YAML::Mark& mark, Json value, YAML::anchor_t anchor) {
+    if (stack_.size() >= maxDepth_) {
+      fail(mark, "document nests deeper than " + std::to_string(maxDepth_) + " levels");
+    }
+    count(mark, 1);
+    stack_.push_back(Frame{std::move(value), anchor, nodes_ - 1, mark, std::nullopt});
+  }
+
+  void close() {
+    Frame frame = std::move(stack_.back());
+    stack_.pop_back();
+    finish(frame.mark, std::move(frame.value), frame.anchor, nodes_ - frame.nodesAtStart);
+  }
+
+  static std::string keyText(const Json& key) {
+    return key.is_structured() ? dumpJson(key) : valueText(key);
+  }
+
+  void finish(const YAML::Mark& mark, Json value, YAML::anchor_t anchor, std::size_t nodes) {
+    if (anchor != YAML::NullAnchor) anchors_[anchor] = Anchored{value, nodes};
+    if (stack_.empty()) {
+      root = std::move(value);
+      return;
+    }
+    Frame& parent = stack_.back();
+    if (parent.value.is_array()) {
+      parent.value.push_back(std::move(value));
+    } else if (!parent.key) {
+      parent.key = keyText(value);
+    } else {
+      if (rejectDuplicates_ && parent.value.contains(*parent.key)) {
+        fail(mark, "duplicated mapping key \"" + *parent.key + "\"");
+      }
+      parent.value[*parent.key] = std::move(value);
+      parent.key.reset();
+    }
   }
 
   bool rejectDuplicates_;
   std::size_t maxDepth_;
   std::size_t maxNodes_;
   std::size_t nodes_ = 0;
+  std::vector<Frame> stack_;
+  std::unordered_map<YAML::anchor_t, Anchored> anchors_;
 };
 
 }  // namespace
@@ -190,14 +235,15 @@ YamlToJson yamlToJson(std::string_view text, bool rejectDuplicateKeys, std::size
                       std::size_t maxNodes) {
   YamlToJson result;
   try {
-    YAML::Node root = YAML::Load(std::string(text));
-    Converter converter(rejectDuplicateKeys, maxDepth, maxNodes);
-    if (!converter.convert(root, result.value, 0)) {
-      result.error = converter.error;
-      result.value = nullptr;
-      return result;
-    }
+    std::string copy(text);
+    std::istringstream stream(copy);
+    YAML::Parser parser(stream);
+    Builder builder(rejectDuplicateKeys, maxDepth, maxNodes);
+    parser.HandleNextDocument(builder);
+    result.value = std::move(builder.root);
     result.ok = true;
+  } catch (const StopParsing& stop) {
+    result.error = stop.error;
   } catch (const YAML::Exception& e) {
     result.error.message = e.msg.empty() ? e.what() : e.msg;
     if (e.mark.line >= 0) {
