@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "bridge/event_hub.h"
 #include "bridge/host_commands.h"
 #include "bridge/send_commands.h"
+#include "bridge/send_flow_commands.h"
 #include "bridge/store_commands.h"
 #include "cli/convert_command.h"
 #include "cli_options.h"
@@ -23,10 +25,14 @@
 #include "glib_executor.h"
 #include "platform/app_paths.h"
 #include "platform/kv_storage.h"
+#include "secrets/keyring_vault.h"
+#include "secrets/secret_sync.h"
+#include "secrets/secret_vault.h"
 #include "serve/serve_server.h"
 #include "store/app_store.h"
 #include "store/persistence.h"
 #include "store/storage_persist_target.h"
+#include "transport/transport.h"
 
 namespace {
 
@@ -109,16 +115,31 @@ int main(int argc, char** argv) {
 
   vorlent::bridge::CommandTable commands;
   vorlent::bridge::registerHostCommands(commands, {*dataDir});
-  vorlent::bridge::SendCommands sends({vorlent::app::transportProfile(options), {}, {}});
+  // Made before the transport, so replies of sends still running at exit find it.
+  vorlent::app::GlibExecutor executor;
+  vorlent::transport::Transport transport({vorlent::app::transportProfile(options), {}, {}});
+  vorlent::bridge::SendCommands sends(transport);
   sends.registerCommands(commands);
 
   // The application state: restored before any page can read it, written back as it changes
   // and once more when the program ends.
-  vorlent::app::GlibExecutor executor;
   vorlent::bridge::EventHub events;
   auto app = vorlent::store::createAppStore();
   vorlent::bridge::StoreBridge storeBridge(*app.store, events, executor);
   storeBridge.registerCommands(commands);
+  vorlent::engine::SendFlow sendFlow(
+      *app.store, executor,
+      [&transport](vorlent::transport::SendRequestOptions request,
+                   vorlent::engine::ReplyCallback done) {
+        return transport.send(std::move(request), std::move(done));
+      },
+      [&storeBridge](const std::string& level, const std::string& message,
+                     std::optional<int> durationSeconds) {
+        storeBridge.notify(level, message, durationSeconds);
+      },
+      {vorlent::app::transportProfile(options), {}, {}});
+  vorlent::bridge::SendFlowCommands sendFlowCommands(sendFlow);
+  sendFlowCommands.registerCommands(commands);
   vorlent::store::Persistence persistence(
       *app.store,
       std::make_shared<vorlent::store::StoragePersistTarget>(
@@ -128,6 +149,21 @@ int main(int argc, char** argv) {
         storeBridge.notify(level, message);
       });
   persistence.restore();
+  // Values of secret-typed variables stay out of the persisted state: in the desktop keyring
+  // when one answers, else in an owner-only file beside the store.
+  std::unique_ptr<vorlent::secrets::SecretVault> secretVault;
+  if (auto keyring = vorlent::app::openKeyringVault(); keyring) {
+    secretVault = std::move(*keyring);
+  } else {
+    secretVault = std::make_unique<vorlent::secrets::FileSecretVault>(*dataDir);
+  }
+  vorlent::secrets::SecretSync secretSync(
+      *app.store, *secretVault,
+      [&storeBridge](const std::string& level, const std::string& message) {
+        std::fprintf(stderr, "vorlent: %s\n", message.c_str());
+        storeBridge.notify(level, message);
+      });
+  (void)secretSync.hydrate();
   persistence.markRestoreComplete();
 
   std::optional<vorlent::Result<vorlent::config::HostConfig>> config;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "bridge/command_table.h"
 #include "transport/transport.h"
 
@@ -11,12 +13,15 @@ namespace vorlent::bridge {
 class SendCommands {
  public:
   explicit SendCommands(transport::TransportConfig config = {});
+  // Sends through a transport the caller owns and shares with other senders.
+  explicit SendCommands(transport::Transport& shared) : transport_(&shared) {}
 
   // The table must not outlive this object: its handler sends through our transport.
   void registerCommands(CommandTable& table);
 
  private:
-  transport::Transport transport_;
+  std::unique_ptr<transport::Transport> owned_;
+  transport::Transport* transport_ = nullptr;
 };
 
 }  // namespace vorlent::bridge

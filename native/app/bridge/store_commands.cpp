@@ -20,8 +20,10 @@ Json StoreBridge::publish() {
   return changes;
 }
 
-void StoreBridge::notify(const std::string& level, const std::string& message) {
+void StoreBridge::notify(const std::string& level, const std::string& message,
+                         std::optional<int> durationSeconds) {
   Json notice{{"level", level}, {"message", message}};
+  if (durationSeconds) notice["duration"] = *durationSeconds;
   if (!pageConnected_) {
     pendingNotices_.push_back(std::move(notice));
     return;

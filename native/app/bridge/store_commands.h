@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "bridge/command_table.h"
 #include "bridge/event_sink.h"
 #include "store/executor.h"
@@ -23,7 +26,9 @@ class StoreBridge {
 
   // A message for the user. Said before any page has read the state (a damaged saved state is
   // found at start), it waits and comes with the first snapshot as `notices`.
-  void notify(const std::string& level, const std::string& message);
+  // A duration in seconds goes out as `duration`; without one the page's default applies.
+  void notify(const std::string& level, const std::string& message,
+              std::optional<int> durationSeconds = std::nullopt);
 
  private:
   store::Store& store_;
