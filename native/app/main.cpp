@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,9 @@
 #include "glib_executor.h"
 #include "platform/app_paths.h"
 #include "platform/kv_storage.h"
+#include "secrets/keyring_vault.h"
+#include "secrets/secret_sync.h"
+#include "secrets/secret_vault.h"
 #include "serve/serve_server.h"
 #include "store/app_store.h"
 #include "store/persistence.h"
@@ -145,6 +149,21 @@ int main(int argc, char** argv) {
         storeBridge.notify(level, message);
       });
   persistence.restore();
+  // Values of secret-typed variables stay out of the persisted state: in the desktop keyring
+  // when one answers, else in an owner-only file beside the store.
+  std::unique_ptr<vorlent::secrets::SecretVault> secretVault;
+  if (auto keyring = vorlent::app::openKeyringVault(); keyring) {
+    secretVault = std::move(*keyring);
+  } else {
+    secretVault = std::make_unique<vorlent::secrets::FileSecretVault>(*dataDir);
+  }
+  vorlent::secrets::SecretSync secretSync(
+      *app.store, *secretVault,
+      [&storeBridge](const std::string& level, const std::string& message) {
+        std::fprintf(stderr, "vorlent: %s\n", message.c_str());
+        storeBridge.notify(level, message);
+      });
+  (void)secretSync.hydrate();
   persistence.markRestoreComplete();
 
   std::optional<vorlent::Result<vorlent::config::HostConfig>> config;
