@@ -1,5 +1,12 @@
 import { request as httpRequest } from 'node:http';
+import type { Page } from '@playwright/test';
 import { expect, test, type ServeHost } from './serve_host';
+
+/** The storage diagnostics live in the Settings dialog. */
+async function openDiagnostics(page: Page) {
+  await page.getByRole('button', { name: 'Settings', exact: true }).first().click();
+  return page.getByRole('dialog', { name: 'Settings' });
+}
 
 interface RawReply {
   status: number;
@@ -40,24 +47,26 @@ test('the served page passes the start-up gate and keeps stored values across a 
   await expect(page.getByTestId('app-ready')).toBeVisible();
   expect(page.url()).not.toContain('token=');
 
-  const key = page.getByLabel('Key');
-  const value = page.getByLabel('Value');
-  const result = page.getByTestId('storage-result');
+  let dialog = await openDiagnostics(page);
+  const key = () => dialog.getByLabel('Key', { exact: true });
+  const value = dialog.getByLabel('Value', { exact: true });
+  const result = () => dialog.getByTestId('storage-result');
 
-  await key.fill('e2e/never-written');
-  await page.getByRole('button', { name: 'Load', exact: true }).click();
-  await expect(result).toHaveText('(nothing stored)');
+  await key().fill('e2e/never-written');
+  await dialog.getByRole('button', { name: 'Load', exact: true }).click();
+  await expect(result()).toHaveText('(nothing stored)');
 
-  await key.fill('e2e/greeting');
+  await key().fill('e2e/greeting');
   await value.fill('{"greeting": "héllo, \\"world\\" ✓"}');
   await value.press('Enter');
   await expect(page.getByText('Saved "e2e/greeting"')).toBeVisible();
 
   await page.reload();
   await expect(page.getByTestId('app-ready')).toBeVisible();
-  await key.fill('e2e/greeting');
-  await page.getByRole('button', { name: 'Load', exact: true }).click();
-  await expect(result).toHaveText('{"greeting": "héllo, \\"world\\" ✓"}');
+  dialog = await openDiagnostics(page);
+  await key().fill('e2e/greeting');
+  await dialog.getByRole('button', { name: 'Load', exact: true }).click();
+  await expect(result()).toHaveText('{"greeting": "héllo, \\"world\\" ✓"}');
 });
 
 test('the host refuses requests without the token, from a foreign Host or a foreign Origin', async ({ serveHost }) => {
@@ -102,25 +111,14 @@ test('the host refuses requests without the token, from a foreign Host or a fore
   }
 });
 
-test('screenshots of the served page in light and dark', async ({ page, serveHost }) => {
+test('the storage diagnostics save and load through the host', async ({ page, serveHost }) => {
   await page.goto(serveHost.url);
   await expect(page.getByTestId('app-ready')).toBeVisible();
-  await page.getByLabel('Key').fill('example');
-  await page.getByLabel('Value').fill('{"stored": "through the host"}');
-  await page.getByRole('button', { name: 'Save', exact: true }).click();
+  const dialog = await openDiagnostics(page);
+  await dialog.getByLabel('Key', { exact: true }).fill('example');
+  await dialog.getByLabel('Value', { exact: true }).fill('{"stored": "through the host"}');
+  await dialog.getByRole('button', { name: 'Save', exact: true }).click();
   await expect(page.getByText('Saved "example"')).toBeVisible();
-  await page.getByRole('button', { name: 'Load', exact: true }).click();
-  await expect(page.getByTestId('storage-result')).toHaveText('{"stored": "through the host"}');
-  await page.getByLabel('URL', { exact: true }).fill('https://127.0.0.1:8443/api/v1/users?page=2');
-  await expect(page.getByTestId('state-url')).toHaveText('https://127.0.0.1:8443/api/v1/users?page=2');
-  await expect(page.getByText('Saved "example"')).toBeHidden();
-  await page.screenshot({ path: 'test-results/serve.png' });
-
-  await page.getByTestId('theme-toggle').click();
-  await expect(page.locator('html')).toHaveAttribute('data-theme', 'dark');
-  // Leave the switch so its tooltip and focus ring are not in the picture.
-  await page.mouse.move(600, 700);
-  await page.locator('html').click({ position: { x: 600, y: 700 } });
-  await expect(page.getByRole('tooltip')).toBeHidden();
-  await page.screenshot({ path: 'test-results/serve-dark.png' });
+  await dialog.getByRole('button', { name: 'Load', exact: true }).click();
+  await expect(dialog.getByTestId('storage-result')).toHaveText('{"stored": "through the host"}');
 });

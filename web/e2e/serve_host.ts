@@ -4,6 +4,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
+import { startTestServer, type TestServer } from './test_server';
 
 export interface ServeHost {
   /** The URL the host printed, token included. */
@@ -83,7 +84,15 @@ async function stopHost(child: ChildProcess): Promise<Exit> {
   return exit;
 }
 
-export const test = base.extend<{ serveHost: ServeHost }>({
+export const test = base.extend<{ serveHost: ServeHost; testServer: TestServer }>({
+  testServer: async ({}, use) => {
+    const server = await startTestServer();
+    try {
+      await use(server);
+    } finally {
+      await server.close();
+    }
+  },
   serveHost: async ({}, use) => {
     const bin = process.env.VORLENT_BIN;
     if (bin == null || bin === '') throw new Error('Set VORLENT_BIN to the vorlent binary to run the end-to-end tests');

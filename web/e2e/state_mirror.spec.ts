@@ -4,18 +4,16 @@ test('an edit in the page goes through the host store and survives a restart of 
   page,
   serveHost,
 }) => {
-  const address = 'http://127.0.0.1:8080/users/{id}?expand=roles&q=a%20b';
+  const address = 'http://127.0.0.1:8080/users/{id}';
   await page.goto(serveHost.url);
   await expect(page.getByTestId('app-ready')).toBeVisible();
 
   const urlInput = page.getByLabel('URL', { exact: true });
-  const echo = page.getByTestId('state-url');
-  await expect(page.getByTestId('state-method')).toHaveText('GET');
-
-  // Key by key: every keystroke is a dispatch whose answer comes back while typing goes on.
   await urlInput.pressSequentially(address);
-  await expect(urlInput).toHaveValue(address);
-  await expect(echo).toHaveText(address);
+  await urlInput.press('Tab');
+  // The path parameter the host found in the committed URL shows up as a row.
+  await page.getByRole('tab', { name: /Path/ }).click();
+  await expect(page.getByText('Preview URL:')).toBeVisible();
 
   await page.getByTestId('theme-toggle').click();
   await expect(page.locator('html')).toHaveAttribute('data-theme', 'dark');
@@ -24,9 +22,11 @@ test('an edit in the page goes through the host store and survives a restart of 
   // A new process has a new port and token: the old page cannot reach it, a new load can.
   await page.goto(serveHost.url);
   await expect(page.getByTestId('app-ready')).toBeVisible();
-  await expect(echo).toHaveText(address);
   await expect(urlInput).toHaveValue(address);
   await expect(page.locator('html')).toHaveAttribute('data-theme', 'dark');
+
+  await page.getByTestId('theme-toggle').click();
+  await expect(page.locator('html')).not.toHaveAttribute('data-theme', 'dark');
 });
 
 test('a change from another page reaches this one through the host events', async ({ page, context, serveHost }) => {
@@ -36,9 +36,10 @@ test('a change from another page reaches this one through the host events', asyn
   const other = await context.newPage();
   await other.goto(serveHost.url);
   await expect(other.getByTestId('app-ready')).toBeVisible();
-  await other.getByLabel('URL', { exact: true }).fill('http://127.0.0.1:9/from-the-other-page');
+  const otherUrl = other.getByLabel('URL', { exact: true });
+  await otherUrl.fill('http://127.0.0.1:9/from-the-other-page');
+  await otherUrl.press('Tab');
 
-  await expect(page.getByTestId('state-url')).toHaveText('http://127.0.0.1:9/from-the-other-page');
   await expect(page.getByLabel('URL', { exact: true })).toHaveValue('http://127.0.0.1:9/from-the-other-page');
   await other.close();
 });

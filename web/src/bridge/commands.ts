@@ -62,3 +62,28 @@ export function writeTextFile(path: string, contents: string): Promise<void> {
 export function writeBinaryFile(path: string, base64: string): Promise<void> {
   return invoke('write_binary_file', { path, contents: base64 }).then(() => undefined);
 }
+
+export interface KeyValuePair {
+  key: string;
+  value: string;
+}
+
+/** The request preview: the edited request resolved against the active environment, masked. */
+export interface RequestPreview {
+  unresolved: string[];
+  environment: string;
+  method: string;
+  methodColor: string;
+  url: string;
+  bodyType: string;
+  headers: KeyValuePair[];
+  queryParams: KeyValuePair[];
+  authType: string;
+  authDetails: KeyValuePair[];
+  body: string | null;
+  curlCommand: string;
+}
+
+export function requestPreview(): Promise<RequestPreview> {
+  return invoke<RequestPreview>('request_preview', {});
+}

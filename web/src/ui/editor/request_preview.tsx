@@ -1,54 +1,79 @@
 import { useEffect, useState } from 'react';
-import { Descriptions, Drawer, Typography } from 'antd';
-import { curlForCurrentRequest } from '../../bridge/commands';
+import { Alert, Descriptions, Drawer, Tag, Typography } from 'antd';
+import { requestPreview, type KeyValuePair, type RequestPreview } from '../../bridge/commands';
 import { errorText } from '../../bridge/host_ipc';
 import { useAppSelector } from '../../state/hooks';
-import { isSensitiveHeader, maskApiKey } from '../common/format';
 
-/** What the editor holds, at a glance, with the command line it makes. */
+function pairs(list: KeyValuePair[]) {
+  if (list.length === 0) return '—';
+  return list.map((p, i) => (
+    <div key={i} className="mono-text break-all">
+      {p.key}: {p.value}
+    </div>
+  ));
+}
+
+/** What the host will send for the edited request, resolved and with credentials masked. */
 export function RequestPreviewDrawer({ open, onClose }: { open: boolean; onClose(): void }) {
   const request = useAppSelector((s) => s.request);
-  const [curl, setCurl] = useState<string>('');
+  const environment = useAppSelector((s) => s.environment);
+  const [preview, setPreview] = useState<RequestPreview | null>(null);
+  const [error, setError] = useState<string | null>(null);
 
   useEffect(() => {
     if (!open) return;
     let live = true;
-    curlForCurrentRequest(true)
-      .then((text) => live && setCurl(text))
-      .catch((error: unknown) => live && setCurl(`# ${errorText(error)}`));
+    requestPreview()
+      .then((value) => {
+        if (!live) return;
+        setPreview(value);
+        setError(null);
+      })
+      .catch((e: unknown) => live && setError(errorText(e)));
     return () => {
       live = false;
     };
-  }, [open, request]);
+  }, [open, request, environment]);
 
-  const headers = request.headers.filter((h) => h.enabled !== false && h.key !== '');
-  const params = request.params.filter((p) => p.enabled !== false && p.key !== '');
   return (
     <Drawer open={open} onClose={onClose} title="Request Preview" width={640}>
-      <Descriptions column={1} size="small" bordered>
-        <Descriptions.Item label="Method">{request.method}</Descriptions.Item>
-        <Descriptions.Item label="URL">
-          <span className="break-all">{request.url || '—'}</span>
-        </Descriptions.Item>
-        <Descriptions.Item label="Query">
-          {params.length === 0 ? '—' : params.map((p) => <div key={p.key} className="mono-text">{`${p.key}=${p.value ?? ''}`}</div>)}
-        </Descriptions.Item>
-        <Descriptions.Item label="Headers">
-          {headers.length === 0
-            ? '—'
-            : headers.map((h, i) => (
-                <div key={i} className="mono-text">
-                  {h.key}: {isSensitiveHeader(h.key) ? maskApiKey(h.value ?? '') : h.value}
-                </div>
-              ))}
-        </Descriptions.Item>
-        <Descriptions.Item label="Body">{request.bodyType}</Descriptions.Item>
-        <Descriptions.Item label="Auth">{request.auth.type}</Descriptions.Item>
-      </Descriptions>
-      <Typography.Title level={5} style={{ marginTop: 16 }}>
-        cURL
-      </Typography.Title>
-      <pre className="mono-block">{curl}</pre>
+      {error != null && <Alert type="error" showIcon message="The preview is not available" description={error} />}
+      {preview != null && error == null && (
+        <>
+          {preview.unresolved.length > 0 && (
+            <Alert
+              type="warning"
+              showIcon
+              style={{ marginBottom: 12 }}
+              message="Unresolved variables"
+              description={preview.unresolved.map((line) => <div key={line}>{line}</div>)}
+            />
+          )}
+          <Descriptions column={1} size="small" bordered>
+            <Descriptions.Item label="Environment">{preview.environment}</Descriptions.Item>
+            <Descriptions.Item label="Method">
+              <Tag color={preview.methodColor}>{preview.method}</Tag>
+            </Descriptions.Item>
+            <Descriptions.Item label="URL">
+              <span className="mono-text break-all">{preview.url}</span>
+            </Descriptions.Item>
+            <Descriptions.Item label="Query">{pairs(preview.queryParams)}</Descriptions.Item>
+            <Descriptions.Item label="Headers">{pairs(preview.headers)}</Descriptions.Item>
+            <Descriptions.Item label="Auth">
+              {preview.authType}
+              {pairs(preview.authDetails)}
+            </Descriptions.Item>
+            <Descriptions.Item label="Body">
+              {preview.bodyType}
+              {preview.body != null && <pre className="mono-block">{preview.body}</pre>}
+            </Descriptions.Item>
+          </Descriptions>
+          <Typography.Title level={5} style={{ marginTop: 16 }}>
+            cURL
+          </Typography.Title>
+          <pre className="mono-block">{preview.curlCommand}</pre>
+        </>
+      )}
     </Drawer>
   );
 }
