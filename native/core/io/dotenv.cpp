@@ -205,7 +205,9 @@ DotenvMerge mergeVariables(const model::TextMap& existing, const model::TextMap&
                            bool overwrite) {
   DotenvMerge out;
   out.merged = existing;
-  for (const auto& [name, value] : imported) {
+  for (const auto& entry : imported) {
+    const std::string& name = entry.first;
+    const std::string& value = entry.second;
     auto it = std::find_if(out.merged.begin(), out.merged.end(),
                            [&](const auto& e) { return e.first == name; });
     if (it == out.merged.end()) {
