@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "specs/spec_sources.h"
+
+namespace vorlent::specs {
+namespace {
+
+TEST(RawContentUrl, RewritesCodeHostFilePages) {
+  struct Case {
+    const char* url;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"https://github.com/acme/api/blob/main/spec/openapi.yaml",
+       "https://raw.githubusercontent.com/acme/api/main/spec/openapi.yaml"},
+      {"http://github.com/acme/api/blob/v1.2/openapi.json",
+       "https://raw.githubusercontent.com/acme/api/v1.2/openapi.json"},
+      {"https://github.com/acme/api/tree/main/spec", "https://github.com/acme/api/tree/main/spec"},
+      {"https://github.com/acme", "https://github.com/acme"},
+      {"https://gitlab.com/acme/api/-/blob/main/openapi.yaml",
+       "https://gitlab.com/acme/api/-/raw/main/openapi.yaml"},
+      {"https://gitlab.internal.test:8443/g/p/-/blob/dev/a.yml",
+       "https://gitlab.internal.test:8443/g/p/-/raw/dev/a.yml"},
+      {"https://example.test/acme/api/blob/main/x.yaml",
+       "https://example.test/acme/api/blob/main/x.yaml"},
+      {"not a url", "not a url"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(rawContentUrl(c.url), c.expected) << c.url;
+}
+
+TEST(PastedSpec, RefusesEmptyTextAndCurlCommands) {
+  EXPECT_EQ(pastedSpec("  \n").message(), "Please paste spec content");
+  EXPECT_EQ(pastedSpec("curl -X POST https://api.test/users -d '{}'").message(),
+            "This looks like a cURL command, not an OpenAPI spec. Use the Import button in the "
+            "request panel to import cURL commands.");
+  auto ok = pastedSpec("openapi: 3.1.0\n");
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ok->source.type, "paste");
+}
+
+TEST(ReadSpecFile, CarriesTheAbsolutePathAndName) {
+  auto dir = std::filesystem::temp_directory_path() / "vorlent-spec-file-test";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "api.yaml") << "openapi: 3.1.0\n";
+  auto read = readSpecFile((dir / "api.yaml").string());
+  ASSERT_TRUE(read) << read.message();
+  EXPECT_EQ(read->text, "openapi: 3.1.0\n");
+  EXPECT_EQ(read->source.ref, (dir / "api.yaml").string());
+  EXPECT_EQ(read->source.originalName, "api.yaml");
+  EXPECT_FALSE(readSpecFile((dir / "missing.yaml").string()));
+  std::filesystem::remove_all(dir);
+}
+
+TEST(FetchFailureMessage, ExplainsStatusesAndNetworkErrors) {
+  auto reply = [](std::int64_t status, std::string body = "") {
+    model::ResponseRecord r;
+    r.metadata.status = status;
+    r.body = std::move(body);
+    return r;
+  };
+  EXPECT_EQ(fetchFailureMessage(reply(200)), std::nullopt);
+  EXPECT_EQ(fetchFailureMessage(reply(404)),
+            "Not found (404): The URL does not point to a valid resource. Check the URL path.");
+  EXPECT_EQ(fetchFailureMessage(reply(403)),
+            "Authentication required (403): The server requires credentials. Try downloading the "
+            "spec file and importing it directly.");
+  EXPECT_EQ(fetchFailureMessage(reply(503)), "HTTP 503: Service Unavailable");
+  EXPECT_EQ(fetchFailureMessage(reply(0, R"({"error":"SSL certificate problem"})")),
+            "TLS/SSL error: The server may have an invalid or expired certificate.");
+  EXPECT_EQ(fetchFailureMessage(reply(0, R"({"error":"Could not resolve host: x"})")),
+            "DNS error: Could not resolve hostname. Check the URL and your internet connection.");
+  EXPECT_EQ(fetchFailureMessage(reply(0, R"({"error":"Connection refused"})")),
+            "Connection refused");
+  EXPECT_EQ(fetchFailureMessage(reply(0, "")), "Failed to fetch spec from URL");
+}
+
+TEST(FetchSpecFromUrl, GetsTheDocumentFromALoopbackServer) {
+  httplib::Server server;
+  server.Get("/openapi.yaml", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("openapi: 3.1.0\n", "application/yaml");
+  });
+  server.set_keep_alive_max_count(1);  // no idle connection for stop() to wait out
+  int port = server.bind_to_any_port("127.0.0.1");
+  std::thread thread([&server] { server.listen_after_bind(); });
+  while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  transport::Transport transport;
+  std::string base = "http://127.0.0.1:" + std::to_string(port);
+  auto fetched = fetchSpecFromUrl(transport, "  " + base + "/openapi.yaml ");
+  ASSERT_TRUE(fetched) << fetched.message();
+  EXPECT_EQ(fetched->text, "openapi: 3.1.0\n");
+  EXPECT_EQ(fetched->source.type, "url");
+  EXPECT_EQ(fetched->source.ref, base + "/openapi.yaml");
+  auto missing = fetchSpecFromUrl(transport, base + "/nope.yaml");
+  ASSERT_FALSE(missing);
+  EXPECT_TRUE(missing.message().starts_with("Not found (404)"));
+  EXPECT_EQ(fetchSpecFromUrl(transport, " ").message(), "Please enter a URL");
+  server.stop();
+  thread.join();
+}
+
+}  // namespace
+}  // namespace vorlent::specs
