@@ -41,8 +41,9 @@ Redacted<std::vector<GuardRow>> redactRows(const std::vector<GuardRow>& rows,
       out.payload.push_back(row);
       continue;
     }
+    const std::string hintText = finding.matchedPattern.value_or("secret");
     std::optional<std::string_view> hint;
-    if (asHeaders) hint = finding.matchedPattern ? *finding.matchedPattern : "secret";
+    if (asHeaders) hint = hintText;
     const std::string replacement = replacementFor(
         row.value, placeholderName(row.key, asHeaders ? options.prefix : ""), options.format, hint);
     out.payload.push_back(GuardRow{row.key, replacement, row.enabled});
