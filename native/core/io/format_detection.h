@@ -1,7 +1,7 @@
 #pragma once
 
 // Telling which format a pasted, loaded or downloaded text is in, before it is converted.
-#include <nlohmann/json_fwd.hpp>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
