@@ -13,6 +13,7 @@
 
 #include "bridge/command_table.h"
 #include "bridge/event_hub.h"
+#include "bridge/history_commands.h"
 #include "bridge/host_commands.h"
 #include "bridge/send_commands.h"
 #include "bridge/send_flow_commands.h"
@@ -140,6 +141,8 @@ int main(int argc, char** argv) {
       {vorlent::app::transportProfile(options), {}, {}});
   vorlent::bridge::SendFlowCommands sendFlowCommands(sendFlow);
   sendFlowCommands.registerCommands(commands);
+  vorlent::bridge::HistoryCommands historyCommands(*app.store);
+  historyCommands.registerCommands(commands);
   vorlent::store::Persistence persistence(
       *app.store,
       std::make_shared<vorlent::store::StoragePersistTarget>(

@@ -1,0 +1,47 @@
+#include "bridge/history_commands.h"
+
+#include <algorithm>
+
+#include "engine/history_query.h"
+#include "store/history_slice.h"
+
+namespace vorlent::bridge {
+
+void HistoryCommands::registerCommands(CommandTable& table) {
+  table.add("history_query", {{"filters", ArgType::Object, true}, {"sort", ArgType::Text, true}},
+            [this](const Args& args) -> Result<Json> {
+              auto filters = engine::parseHistoryFilters(args.has("filters") ? args.json("filters")
+                                                                             : Json(nullptr));
+              if (!filters) {
+                return Result<Json>::failure(
+                    "invalid args `filters` for command `history_query`: " + filters.message());
+              }
+              if (args.has("sort")) {
+                const std::string sort = args.text("sort");
+                if (sort != "newest" && sort != "oldest") {
+                  return Result<Json>::failure(
+                      "invalid args `sort` for command `history_query`: \"newest\" or \"oldest\"");
+                }
+                filters->newestFirst = sort == "newest";
+              }
+              const auto& entries = store_.get<store::HistorySlice>().state().entries;
+              Json out = Json::array();
+              for (const auto& entry : engine::filterHistory(entries, *filters)) {
+                out.push_back(entry);
+              }
+              return out;
+            });
+  table.add("history_to_request", {{"entryId", ArgType::Text}},
+            [this](const Args& args) -> Result<Json> {
+              const std::string id = args.text("entryId");
+              const auto& entries = store_.get<store::HistorySlice>().state().entries;
+              const auto it = std::find_if(entries.begin(), entries.end(),
+                                           [&](const auto& entry) { return entry.id == id; });
+              if (it == entries.end()) {
+                return Result<Json>::failure("History entry not found: " + id);
+              }
+              return Json(engine::requestFromHistory(*it));
+            });
+}
+
+}  // namespace vorlent::bridge

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "bridge/history_commands.h"
+#include "bridge/send_flow_commands.h"
+#include "bridge/store_commands.h"
+#include "store/app_store.h"
+#include "store/manual_executor.h"
+
+namespace vorlent::bridge {
+namespace {
+
+struct RecordingSink : EventSink {
+  std::vector<std::pair<std::string, Json>> events;
+  void emit(std::string_view event, const Json& payload) override {
+    events.emplace_back(std::string(event), payload);
+  }
+};
+
+class EngineCommandsTest : public ::testing::Test {
+ protected:
+  EngineCommandsTest() {
+    history.registerCommands(table);
+    sendFlowCommands.registerCommands(table);
+    storeBridge.registerCommands(table);
+    (void)table.call("store_snapshot", Json::object());  // the page is connected
+  }
+
+  void addEntry(const char* id, std::int64_t timestamp, std::int64_t status) {
+    app.store->dispatch(store::Action("history/addHistoryEntry",
+                                      Json{{"id", id},
+                                           {"timestamp", timestamp},
+                                           {"request",
+                                            {{"method", "GET"},
+                                             {"url", "https://api.test/"},
+                                             {"headers", {{"Authorization", "Bearer {{t}}"}}}}},
+                                           {"response", nullptr},
+                                           {"bodySize", 0},
+                                           {"duration", 1},
+                                           {"status", status}}));
+  }
+
+  Result<Json> invokeAsync(const char* name, const Json& args) {
+    std::optional<Result<Json>> reply;
+    table.dispatch(name, args, [&](Result<Json> r) { reply = std::move(r); });
+    executor.runPending();
+    return reply.value_or(Result<Json>::failure("no reply"));
+  }
+
+  store::ManualExecutor executor;
+  store::AppStore app = store::createAppStore();
+  RecordingSink sink;
+  StoreBridge storeBridge{*app.store, sink, executor};
+  engine::SendFlow flow{
+      *app.store, executor,
+      [](transport::SendRequestOptions, engine::ReplyCallback) {
+        ADD_FAILURE() << "nothing may be sent";
+        return transport::AbortHandle();
+      },
+      [this](const std::string& level, const std::string& message, std::optional<int> duration) {
+        storeBridge.notify(level, message, duration);
+      }};
+  HistoryCommands history{*app.store};
+  SendFlowCommands sendFlowCommands{flow};
+  CommandTable table;
+};
+
+TEST_F(EngineCommandsTest, HistoryQueryFiltersAndSorts) {
+  addEntry("a", 100, 200);
+  addEntry("b", 300, 404);
+  addEntry("c", 200, 500);
+  const auto all = table.call("history_query", Json::object());
+  ASSERT_TRUE(all.ok()) << all.message();
+  ASSERT_EQ(all->size(), 3U);
+  EXPECT_EQ((*all)[0]["id"], "b");
+  const auto errors =
+      table.call("history_query", Json{{"filters", {{"status", "errors"}}}, {"sort", "oldest"}});
+  ASSERT_TRUE(errors.ok()) << errors.message();
+  ASSERT_EQ(errors->size(), 2U);
+  EXPECT_EQ((*errors)[0]["id"], "c");
+  EXPECT_EQ((*errors)[1]["id"], "b");
+  EXPECT_FALSE(table.call("history_query", Json{{"filters", {{"status", "1xx"}}}}).ok());
+  EXPECT_FALSE(table.call("history_query", Json{{"sort", "sideways"}}).ok());
+}
+
+TEST_F(EngineCommandsTest, HistoryToRequest) {
+  addEntry("a", 100, 200);
+  const auto spec = table.call("history_to_request", Json{{"entryId", "a"}});
+  ASSERT_TRUE(spec.ok()) << spec.message();
+  EXPECT_EQ((*spec)["url"], "https://api.test/");
+  EXPECT_EQ((*spec)["auth"]["type"], "bearer");
+  EXPECT_EQ((*spec)["auth"]["bearerToken"], "{{t}}");
+  const auto missing = table.call("history_to_request", Json{{"entryId", "nope"}});
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.message(), "History entry not found: nope");
+}
+
+TEST_F(EngineCommandsTest, SendCurrentRequestAnswersWithTheOutcomeAndNotifies) {
+  const auto reply = invokeAsync("send_current_request", Json::object());
+  ASSERT_TRUE(reply.ok()) << reply.message();
+  EXPECT_EQ((*reply)["outcome"], "refused");
+  EXPECT_TRUE((*reply)["response"].is_null());
+  EXPECT_EQ((*reply)["sending"], false);
+  ASSERT_FALSE(sink.events.empty());
+  const auto& [event, payload] = sink.events.front();
+  EXPECT_EQ(event, "notification");
+  EXPECT_EQ(payload, (Json{{"level", "error"}, {"message", "Please enter a URL"}}));
+
+  EXPECT_FALSE(table.call("send_current_request", Json{{"autoSend", "yes"}}).ok());
+  const auto cancelled = table.call("cancel_current_request", Json::object());
+  ASSERT_TRUE(cancelled.ok());
+  EXPECT_TRUE(cancelled->is_null());
+}
+
+TEST_F(EngineCommandsTest, NotificationsCarryADurationOnlyWhenGiven) {
+  storeBridge.notify("success", "done", 5);
+  ASSERT_EQ(sink.events.size(), 1U);
+  EXPECT_EQ(sink.events[0].second,
+            (Json{{"level", "success"}, {"message", "done"}, {"duration", 5}}));
+}
+
+}  // namespace
+}  // namespace vorlent::bridge
