@@ -24,7 +24,7 @@ const char* usageText() {
          "                                        serve the UI to a local browser\n"
          "  vorlent --self-test [--screenshot FILE]\n"
          "                                        open the window, check the bridge, exit\n"
-         "  vorlent convert [--from auto|curl|postman|native|dotenv]\n"
+         "  vorlent convert [--from auto|curl|postman|native|openapi|dotenv]\n"
          "                  [--to native|curl[:unix|powershell|cmd]] FILE|-\n"
          "                                        convert an import file, print the result\n"
          "  vorlent --version | --help\n";

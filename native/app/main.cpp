@@ -17,6 +17,7 @@
 #include "bridge/host_commands.h"
 #include "bridge/send_commands.h"
 #include "bridge/send_flow_commands.h"
+#include "bridge/spec_commands.h"
 #include "bridge/store_commands.h"
 #include "cli/convert_command.h"
 #include "cli_options.h"
@@ -30,6 +31,7 @@
 #include "secrets/secret_sync.h"
 #include "secrets/secret_vault.h"
 #include "serve/serve_server.h"
+#include "specs/import_hook.h"
 #include "store/app_store.h"
 #include "store/persistence.h"
 #include "store/storage_persist_target.h"
@@ -84,6 +86,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   CliOptions options = *parsed;
+  // Collection imports (here and in the dialogs) read OpenAPI documents through the specs area.
+  vorlent::specs::installOpenApiConverter();
   // Conversion is a filter: nothing of the program (data directory, store, window) starts.
   if (options.mode == Mode::Convert) {
     return vorlent::app::runConvert(options.convert, std::cin, std::cout, std::cerr);
@@ -141,6 +145,8 @@ int main(int argc, char** argv) {
       {vorlent::app::transportProfile(options), {}, {}});
   vorlent::bridge::SendFlowCommands sendFlowCommands(sendFlow);
   sendFlowCommands.registerCommands(commands);
+  vorlent::bridge::SpecCommands specCommands(*app.store, executor, transport, *dataDir);
+  specCommands.registerCommands(commands);
   vorlent::bridge::HistoryCommands historyCommands(*app.store);
   historyCommands.registerCommands(commands);
   vorlent::store::Persistence persistence(

@@ -115,6 +115,11 @@ const std::vector<Source>& sources() {
        [](const SourceContext& s) {
          return readFamily(s, io::format::native, io::format::nativeEnvironment);
        }},
+      {"openapi",
+       [](const SourceContext& s) {
+         return fromConversion(io::convertImport(s.text, io::format::openapi));
+       },
+       true},
       {"dotenv", readDotenv, false, true},
   };
   return table;

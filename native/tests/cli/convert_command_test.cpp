@@ -165,7 +165,7 @@ TEST(ConvertCommand, BadUsage) {
   EXPECT_EQ(options->shell, io::CurlShell::Cmd);
   EXPECT_EQ(options->input, "file.json");
   EXPECT_EQ(convertSourceNames(),
-            (std::vector<std::string>{"auto", "curl", "postman", "native", "dotenv"}));
+            (std::vector<std::string>{"auto", "curl", "postman", "native", "openapi", "dotenv"}));
 }
 
 }  // namespace

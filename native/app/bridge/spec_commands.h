@@ -1,0 +1,63 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "bridge/command_table.h"
+#include "specs/index_files.h"
+#include "store/executor.h"
+#include "store/store.h"
+#include "transport/transport.h"
+
+namespace vorlent::bridge {
+
+// OpenAPI and Swagger documents for the import dialog and the explorer. Parsing, fetching and
+// file work run on worker threads; store changes are posted back to the store thread.
+//   `spec_validate_text` ({text}) → {outcome, issues, stats}
+//   `spec_preview` ({from: "paste"|"file"|"url", text?, path?, url?, displayName?,
+//                    convertSwagger?}) → preview: outcome, issues, stats, index?, error?,
+//                    swagger2Detected, conversionWarnings?
+//   `spec_import` (same arguments) → the registered summary; writes the index file and
+//                    dispatches `openapi/importSpec`; fails with the preview's error
+//   `spec_list_indexes` ({}) → the slice's summaries
+//   `spec_load_index` ({id}) → the index record
+//   `spec_search_operations` ({id, query?, limit?, methods?, tags?, deprecated?, pathPrefix?})
+//                    → [{operation, score, highlights}]
+//   `spec_render_operations` ({id, operationIds}) → {rendered: [{operationId, name, request,
+//                    result}], allEnvVars, totalWarnings}
+//   `spec_quick_request` ({text}) → RequestSpec of the document's first operation
+class SpecCommands {
+ public:
+  SpecCommands(store::Store& store, store::Executor& executor, transport::Transport& transport,
+               std::filesystem::path dataDir);
+  // Waits for work still running; its replies are dropped.
+  ~SpecCommands();
+  SpecCommands(const SpecCommands&) = delete;
+  SpecCommands& operator=(const SpecCommands&) = delete;
+
+  // The table must not outlive this object.
+  void registerCommands(CommandTable& table);
+
+ private:
+  void runOffThread(std::function<void()> work);
+  // Runs `task` on the store thread unless this object is gone by then.
+  void postToStore(std::function<void()> task);
+  // The index path of a spec known to the slice; call on the store thread.
+  [[nodiscard]] std::optional<std::string> indexPathOf(const std::string& specId) const;
+  void withIndex(const Args& args, Reply reply, std::function<Result<Json>(const Json&)> use);
+
+  store::Store& store_;
+  store::Executor& executor_;
+  transport::Transport& transport_;
+  std::filesystem::path dataDir_;
+  specs::IndexCache cache_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::mutex workersMutex_;
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace vorlent::bridge

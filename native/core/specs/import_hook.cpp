@@ -1,0 +1,13 @@
+#include "specs/import_hook.h"
+
+#include "io/native_formats.h"
+#include "specs/quick_convert.h"
+
+namespace vorlent::specs {
+
+void installOpenApiConverter() {
+  io::setOpenApiConverter(
+      [](const nlohmann::ordered_json& document) { return openApiToCollection(document); });
+}
+
+}  // namespace vorlent::specs

@@ -1,0 +1,112 @@
+#include "bridge/spec_commands.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <thread>
+
+#include "specs/spec_test_support.h"
+#include "store/manual_executor.h"
+#include "store/openapi_slice.h"
+
+namespace vorlent::bridge {
+namespace {
+
+class SpecCommandsTest : public ::testing::Test {
+ protected:
+  SpecCommandsTest()
+      : dir_(std::filesystem::temp_directory_path() /
+             ("vorlent-spec-commands-" + std::to_string(::getpid()))),
+        store_(slices()),
+        commands_(store_, executor_, transport_, dir_) {
+    std::filesystem::create_directories(dir_);
+    commands_.registerCommands(table_);
+  }
+  ~SpecCommandsTest() override { std::filesystem::remove_all(dir_); }
+
+  static std::vector<std::unique_ptr<store::SliceBase>> slices() {
+    std::vector<std::unique_ptr<store::SliceBase>> out;
+    out.push_back(std::make_unique<store::OpenApiSlice>());
+    return out;
+  }
+
+  // Dispatches and drives the store loop until the reply arrives from its worker.
+  Result<Json> call(const std::string& name, const Json& args) {
+    auto promise = std::make_shared<std::promise<Result<Json>>>();
+    auto future = promise->get_future();
+    table_.dispatch(name, args,
+                    [promise](Result<Json> result) { promise->set_value(std::move(result)); });
+    for (int i = 0; i < 2000; ++i) {
+      executor_.runPending();
+      if (future.wait_for(std::chrono::milliseconds(5)) == std::future_status::ready)
+        return future.get();
+    }
+    return Result<Json>::failure("no reply");
+  }
+
+  std::filesystem::path dir_;
+  store::ManualExecutor executor_;
+  transport::Transport transport_;
+  store::Store store_;
+  CommandTable table_;
+  SpecCommands commands_;
+};
+
+TEST_F(SpecCommandsTest, ImportThenBrowseSearchAndRender) {
+  const std::string text = specs::testing::fixture("petstore3.yaml");
+  auto preview = call("spec_preview", {{"from", "paste"}, {"text", text}});
+  ASSERT_TRUE(preview) << preview.message();
+  EXPECT_EQ((*preview)["outcome"], "ok_with_warnings");
+  EXPECT_TRUE(preview->contains("index"));
+  EXPECT_TRUE(store_.get<store::OpenApiSlice>().state().specs.empty());  // preview stores nothing
+
+  auto imported = call("spec_import", {{"from", "paste"}, {"text", text}});
+  ASSERT_TRUE(imported) << imported.message();
+  std::string id = (*imported)["id"];
+  EXPECT_TRUE(std::filesystem::exists(dir_ / ("spec-index/" + id + ".json")));
+  EXPECT_EQ(store_.get<store::OpenApiSlice>().state().activeSpecId, id);
+
+  auto listed = table_.call("spec_list_indexes", Json::object());
+  ASSERT_TRUE(listed);
+  ASSERT_EQ(listed->size(), 1u);
+  EXPECT_EQ((*listed)[0]["operationCount"], 4);
+
+  auto hits = call("spec_search_operations", {{"id", id}, {"query", "users"}, {"limit", 1}});
+  ASSERT_TRUE(hits) << hits.message();
+  ASSERT_EQ(hits->size(), 1u);
+  EXPECT_EQ((*hits)[0]["operation"]["path"], "/users");
+
+  std::string opId = (*hits)[0]["operation"]["id"];
+  auto rendered = call("spec_render_operations", {{"id", id}, {"operationIds", {opId}}});
+  ASSERT_TRUE(rendered) << rendered.message();
+  EXPECT_EQ((*rendered)["rendered"][0]["request"]["url"], "{{baseUrl}}/users");
+  EXPECT_EQ((*rendered)["allEnvVars"][0]["name"], "baseUrl");
+
+  auto index = call("spec_load_index", {{"id", id}});
+  ASSERT_TRUE(index);
+  EXPECT_EQ((*index)["id"], id);
+  EXPECT_EQ(call("spec_load_index", {{"id", "unknown"}}).message(), "Failed to load spec index");
+}
+
+TEST_F(SpecCommandsTest, RefusalsComeBackAsErrors) {
+  EXPECT_EQ(call("spec_import", {{"from", "paste"}, {"text", "curl https://x.test"}}).message(),
+            "This looks like a cURL command, not an OpenAPI spec. Use the Import button in the "
+            "request panel to import cURL commands.");
+  EXPECT_EQ(call("spec_import", {{"from", "paste"}, {"text", "openapi: 3.1.0\n"}}).message(),
+            "Spec has critical errors that prevent import: Missing required 'info' section");
+  auto swagger = call("spec_preview", {{"from", "paste"}, {"text", "swagger: '2.0'\n"}});
+  ASSERT_TRUE(swagger);
+  EXPECT_EQ((*swagger)["swagger2Detected"], true);
+  auto converted = call("spec_import", {{"from", "paste"},
+                                        {"text", specs::testing::fixture("swagger2_shop.yaml")},
+                                        {"convertSwagger", true}});
+  ASSERT_TRUE(converted) << converted.message();
+  EXPECT_EQ((*converted)["displayName"], "Shop API");
+  EXPECT_TRUE(store_.get<store::OpenApiSlice>().state().specs.size() == 1);
+}
+
+}  // namespace
+}  // namespace vorlent::bridge
