@@ -1,0 +1,64 @@
+// Imports one OpenAPI document the way the import dialog does — text to pipeline to a stored
+// index file — and then turns every operation into a request. Prints one JSON line with the
+// time of each stage and the peak resident memory. bench/openapi_vs_npm.sh runs it.
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "platform/file_commands.h"
+#include "specs/index_files.h"
+#include "specs/operation_render.h"
+#include "specs/spec_index.h"
+#include "specs/spec_pipeline.h"
+
+int main(int argc, char** argv) {
+  using Clock = std::chrono::steady_clock;
+  using namespace vorlent::specs;  // NOLINT(google-build-using-namespace)
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s DOCUMENT DATA-DIR\n", argv[0]);
+    return 2;
+  }
+  auto ms = [](Clock::time_point from) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
+  };
+  auto start = Clock::now();
+  auto text = vorlent::platform::readFile(argv[1]);
+  if (!text) {
+    std::fprintf(stderr, "%s\n", text.message().c_str());
+    return 1;
+  }
+  auto pipeline = runSpecPipeline(*text);
+  IndexOptions options;
+  options.content = *text;
+  options.source = {"file", argv[1], std::filesystem::path(argv[1]).filename().string()};
+  options.largeSpecMode = pipeline.largeSpec.enabled;
+  auto built = buildSpecIndex(pipeline, options);
+  if (!built) {
+    std::fprintf(stderr, "%s\n", built.message().c_str());
+    return 1;
+  }
+  if (auto written = writeIndexFile(argv[2], built->index); !written) {
+    std::fprintf(stderr, "%s\n", written.message().c_str());
+    return 1;
+  }
+  double importMs = ms(start);
+
+  auto renderStart = Clock::now();
+  std::vector<const Json*> operations;
+  for (const auto& op : built->index["operations"]) operations.push_back(&op);
+  auto rendered = renderOperations(operations, built->index);
+  double renderMs = ms(renderStart);
+
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf(
+      "{\"importMs\": %.1f, \"renderMs\": %.1f, \"totalMs\": %.1f, \"operations\": %zu, "
+      "\"requests\": %zu, \"largeSpecMode\": %s, \"issues\": %zu, \"peakRssKb\": %ld}\n",
+      importMs, renderMs, ms(start), operations.size(), rendered.rendered.size(),
+      pipeline.largeSpec.enabled ? "true" : "false", pipeline.issues.size(), usage.ru_maxrss);
+  return 0;
+}
