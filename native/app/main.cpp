@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bridge/command_table.h"
+#include "bridge/curl_commands.h"
 #include "bridge/event_hub.h"
 #include "bridge/history_commands.h"
 #include "bridge/host_commands.h"
@@ -145,6 +146,8 @@ int main(int argc, char** argv) {
       {vorlent::app::transportProfile(options), {}, {}});
   vorlent::bridge::SendFlowCommands sendFlowCommands(sendFlow);
   sendFlowCommands.registerCommands(commands);
+  vorlent::bridge::CurlCommands curlCommands(*app.store);
+  curlCommands.registerCommands(commands);
   vorlent::bridge::SpecCommands specCommands(*app.store, executor, transport, *dataDir);
   specCommands.registerCommands(commands);
   vorlent::bridge::HistoryCommands historyCommands(*app.store);

@@ -53,8 +53,8 @@ test.describe('sending', () => {
     testServer,
   }) => {
     await open(page, serveHost);
-    await page.getByLabel('Method').click();
-    await page.getByRole('option', { name: 'POST' }).click();
+    await page.getByRole('combobox', { name: 'Method' }).click();
+    await page.locator('.ant-select-item-option').filter({ hasText: 'POST' }).click();
     await setUrl(page, `${testServer.origin}/orders?source=e2e`);
 
     await page.getByRole('tab', { name: /Headers/ }).click();
@@ -82,9 +82,8 @@ test.describe('sending', () => {
 
   test('the same send twice within 500 ms goes out once', async ({ page, serveHost, testServer }) => {
     await open(page, serveHost);
-    const input = await setUrl(page, `${testServer.origin}/twice`);
-    await input.press('Enter');
-    await input.press('Enter');
+    await setUrl(page, `${testServer.origin}/twice`);
+    await page.getByTestId('send-button').dblclick();
     await expect(page.getByText('Duplicate request detected (likely accidental double-click). Please wait a moment.')).toBeVisible();
     await expect(page.getByTestId('response-status')).toHaveText('200');
   });
@@ -120,7 +119,7 @@ test.describe('sending', () => {
     const rows = page.getByTestId('history-row');
     await expect(rows).toHaveCount(2);
     await page.getByRole('button', { name: 'Filters' }).click();
-    await page.getByLabel('Status').click();
+    await page.getByRole('combobox', { name: 'Status' }).click();
     await page.getByTitle('4xx (Client Error)').click();
     await expect(rows).toHaveCount(1);
     await expect(rows.first()).toContainText('/missing');

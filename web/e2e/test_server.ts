@@ -74,6 +74,13 @@ async function handle(req: IncomingMessage, res: ServerResponse): Promise<void> 
     res.end(makePng(160, 100));
     return;
   }
+  if (url.pathname === '/big') {
+    // About 15 MB of JSON on one line, as APIs send it.
+    const rows = Array.from({ length: 120_000 }, (_, i) => ({ id: i, name: `item-${i}`, price: i * 1.25, tags: ['x', 'y'], ok: i % 2 === 0 }));
+    res.writeHead(200, { 'Content-Type': 'application/json' });
+    res.end(JSON.stringify({ rows, padding: 'p'.repeat(6_000_000) }));
+    return;
+  }
   if (url.pathname === '/xml') {
     res.writeHead(200, { 'Content-Type': 'application/xml' });
     res.end('<catalog><book id="1"><title>Tides</title></book><book id="2"/></catalog>');

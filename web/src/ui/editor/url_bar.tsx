@@ -89,7 +89,7 @@ export function UrlBar() {
     if (event.key === 'Enter') {
       event.preventDefault();
       void (async () => {
-        await commit(text);
+        if (text !== storedUrl) await commit(text);
         await barrier();
         await send(false);
       })();
