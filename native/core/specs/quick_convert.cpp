@@ -12,6 +12,8 @@ namespace {
 // References are followed here without the resolver, so a self-referencing schema must be
 // stopped by hand: a reference already being expanded, or nesting past this depth, yields null.
 constexpr std::size_t kMaxGenerationDepth = 32;
+// Shared parts referred to many times over multiply; one generated value stops growing here.
+constexpr std::size_t kMaxGeneratedValues = 20'000;
 
 constexpr const char* kQuickMethods[] = {"get",   "post",    "put", "delete",
                                          "patch", "options", "head"};
@@ -40,7 +42,8 @@ class ValueGenerator {
   ValueGenerator(const Json& root, bool rich) : root_(root), rich_(rich) {}
 
   Json value(const Json& node, std::size_t depth) {
-    if (depth > kMaxGenerationDepth) return nullptr;
+    if (depth == 0) generated_ = 0;
+    if (depth > kMaxGenerationDepth || ++generated_ > kMaxGeneratedValues) return nullptr;
     std::size_t pushed = 0;
     const Json* schema = follow(root_, node, chain_, pushed);
     Json out = schema == nullptr ? (rich_ ? Json() : Json::object()) : generate(*schema, depth);
@@ -113,6 +116,7 @@ class ValueGenerator {
   const Json& root_;
   bool rich_;
   std::vector<std::string> chain_;
+  std::size_t generated_ = 0;
 };
 
 model::KeyValueRow row(std::string key, std::string value, bool enabled = true) {

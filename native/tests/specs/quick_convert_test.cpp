@@ -142,6 +142,26 @@ TEST(OpenApiToCollection, OneRequestPerOperationInFoldersByTag) {
   EXPECT_EQ(byId.name, "showPetById");
 }
 
+TEST(QuickConversions, SharedSchemasReferredToManyTimesOverStayBounded) {
+  // Nine levels of ten references each: 10^9 leaves if every reference were expanded.
+  std::string text = "openapi: 3.0.0\ncomponents:\n  schemas:\n    L0: {type: string}\n";
+  for (int level = 1; level <= 9; ++level) {
+    text += "    L" + std::to_string(level) + ":\n      type: object\n      properties:\n";
+    for (int i = 0; i < 10; ++i) {
+      text += "        p" + std::to_string(i) + ": {$ref: '#/components/schemas/L" +
+              std::to_string(level - 1) + "'}\n";
+    }
+  }
+  text +=
+      "paths:\n  /a:\n    post:\n      requestBody:\n        content:\n"
+      "          application/json:\n            schema: {$ref: '#/components/schemas/L9'}\n";
+  auto request = openApiFirstOperationToRequest(text);
+  ASSERT_TRUE(request) << request.message();
+  EXPECT_LT(request->body.json.size(), 10'000'000u);
+  auto collection = openApiTextToCollection(text);
+  ASSERT_TRUE(collection) << collection.message();
+}
+
 TEST(OpenApiToCollection, RefusesDocumentsWithoutOpenapiAndPaths) {
   for (const char* text : {"swagger: '2.0'\npaths: {}\n", "openapi: 3.0.0\n", "- a\n"}) {
     auto collection = openApiTextToCollection(text);
