@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/utf8.h"
 #include "secrets/text.h"
 
 namespace vorlent::secrets {
@@ -93,8 +94,10 @@ const std::vector<NamedPattern>& credentialPrefixes() {
   return patterns;
 }
 
-bool isSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+// Any Unicode white space, as the page's own pattern matching counts it.
+bool isWhiteSpaceAt(std::string_view text, std::size_t pos) {
+  const auto step = platform::decodeUtf8(text, pos);
+  return step.valid && platform::isUnicodeWhiteSpace(step.codePoint);
 }
 
 bool isHex(char c) {
@@ -121,8 +124,10 @@ std::optional<std::string> matchAuthScheme(std::string_view value) {
       {"Mutual", "Mutual"},
   }};
   for (const auto& [word, name] : kSchemes) {
-    if (value.size() > word.size() && startsWithNoCase(value, word) && isSpace(value[word.size()]))
+    if (value.size() > word.size() && startsWithNoCase(value, word) &&
+        isWhiteSpaceAt(value, word.size())) {
       return std::string(name);
+    }
   }
   return std::nullopt;
 }

@@ -57,6 +57,8 @@ TEST(Classify, RulesInOrder) {
        "SECRET HIGH AUTH_SCHEME [Digest]"},
       {"long scheme word has a short name", "AWS4-HMAC-SHA256 Credential=x", none,
        "SECRET HIGH AUTH_SCHEME [AWS4]"},
+      {"no-break space after the scheme word", "Bearer\u00a0abc", none,
+       "SECRET HIGH AUTH_SCHEME [Bearer]"},
       {"scheme word without white space after it", "Bearerabc", none, "CONFIG LOW NONE"},
       {"scheme word alone", "Basic", none, "CONFIG LOW NONE"},
       {"known token", "ghp_" + alnum(36), header("X-Trace"),
