@@ -53,7 +53,7 @@ test.describe('sending', () => {
     testServer,
   }) => {
     await open(page, serveHost);
-    await page.getByRole('combobox', { name: 'Method' }).click();
+    await page.locator('.ant-select', { has: page.getByRole('combobox', { name: 'Method' }) }).click();
     await page.locator('.ant-select-item-option').filter({ hasText: 'POST' }).click();
     await setUrl(page, `${testServer.origin}/orders?source=e2e`);
 

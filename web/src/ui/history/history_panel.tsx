@@ -368,7 +368,7 @@ function HistoryRow({ entry, now, selecting, selected, ...on }: RowProps) {
         {entry.environment && (
           <>
             <Typography.Text type="secondary">·</Typography.Text>
-            <Typography.Text type="secondary" ellipsis>
+            <Typography.Text type="secondary" ellipsis className="history-env">
               {entry.environment.name}
             </Typography.Text>
           </>
