@@ -21,7 +21,8 @@ struct HistoryForm {
 
 // `resolved` is the request as sent; `original` the template it came from, null when a failed
 // send records the template alone. With secret variable names the template's references to
-// them are kept instead of the resolved values.
+// them are kept instead of the resolved values (so a replay resolves them again), and rows the
+// send added beyond the template's (a generated Authorization header) are kept, redacted.
 HistoryForm forHistory(const GuardRequest& resolved, const GuardRequest* original,
                        const std::set<std::string>& secretNames);
 
