@@ -65,7 +65,7 @@ test.describe('sending', () => {
 
     await page.getByRole('tab', { name: 'Body' }).click();
     await page.getByText('JSON', { exact: true }).click();
-    await page.getByLabel('JSON body').fill('{"item": "tea", "count": 2}');
+    await page.getByLabel('JSON body', { exact: true }).fill('{"item": "tea", "count": 2}');
 
     await send(page);
     await expect(page.getByTestId('response-status')).toHaveText('200');

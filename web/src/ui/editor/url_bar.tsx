@@ -10,7 +10,8 @@ import {
   GlobalOutlined,
 } from '@ant-design/icons';
 import { errorText } from '../../bridge/host_ipc';
-import { useAppSelector, useDispatch } from '../../state/hooks';
+import { useAppSelector, useDispatch, useMirror } from '../../state/hooks';
+import { isTracked } from '../common/intent_tracker';
 import type { Environment, HttpMethod } from '../../state/types';
 import { useSendState } from './send_context';
 import { extractionNotice, extractsQuery, queryPieceCount, splitPlaceholders, variableValue } from './url_text';
@@ -34,9 +35,12 @@ export function methodColor(method: string): string {
 
 /** Resolves once every intent sent before it has been applied by the host. */
 export function useIntentBarrier(): () => Promise<void> {
-  const dispatch = useDispatch();
-  // The host ignores an action no slice knows; its answer only comes after the ones queued before.
-  return useCallback(() => dispatch({ type: 'page/barrier' }).catch(() => undefined), [dispatch]);
+  const mirror = useMirror();
+  return useCallback(() => {
+    if (isTracked(mirror)) return mirror.whenIdle();
+    // The host ignores an action no slice knows; its answer only comes after the ones queued before.
+    return mirror.dispatch({ type: 'page/barrier' }).catch(() => undefined);
+  }, [mirror]);
 }
 
 export function UrlBar() {

@@ -1,8 +1,9 @@
-import { lazy, Suspense, useCallback, useEffect, useRef, useState } from 'react';
+import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { App, Button, Flex, Input, Layout, Modal, Switch, Tooltip, Typography } from 'antd';
 import { MenuFoldOutlined, MenuUnfoldOutlined, MoonOutlined, SearchOutlined, SunOutlined } from '@ant-design/icons';
 import { errorText } from '../../bridge/host_ipc';
-import { useAppSelector, useDispatch, useMirror } from '../../state/hooks';
+import { MirrorProvider, useAppSelector, useDispatch, useMirror } from '../../state/hooks';
+import { trackIntents } from '../common/intent_tracker';
 import type { ThemeMode } from './theme';
 import { StateCard } from './state_card';
 import { StorageDiagnostics } from './storage_diagnostics';
@@ -54,6 +55,16 @@ function useRestoreRules() {
 }
 
 export function AppLayout({ theme }: AppLayoutProps) {
+  const mirror = useMirror();
+  const tracked = useMemo(() => trackIntents(mirror), [mirror]);
+  return (
+    <MirrorProvider mirror={tracked}>
+      <Frame theme={theme} />
+    </MirrorProvider>
+  );
+}
+
+function Frame({ theme }: AppLayoutProps) {
   const dispatch = useDispatch();
   const { message } = App.useApp();
   const dark = theme === 'dark';
