@@ -63,25 +63,34 @@ SpecCommands::SpecCommands(store::Store& store, store::Executor& executor,
 
 SpecCommands::~SpecCommands() {
   *alive_ = false;
-  std::vector<std::thread> workers;
+  std::vector<Worker> workers;
   {
     std::lock_guard lock(workersMutex_);
     workers.swap(workers_);
   }
   for (auto& worker : workers) {
-    if (worker.joinable()) worker.join();
+    if (worker.thread.joinable()) worker.thread.join();
   }
 }
 
 void SpecCommands::runOffThread(std::function<void()> work) {
   std::lock_guard lock(workersMutex_);
-  workers_.emplace_back([work = std::move(work)] {
+  // Finished threads keep their resources until joined; searches come per keystroke.
+  std::erase_if(workers_, [](Worker& worker) {
+    if (!worker.done->load()) return false;
+    worker.thread.join();
+    return true;
+  });
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  std::thread thread([work = std::move(work), done] {
     try {
       work();
     } catch (...) {
       // Handlers reply with errors themselves; nothing may escape a worker thread.
     }
+    done->store(true);
   });
+  workers_.push_back(Worker{std::move(thread), std::move(done)});
 }
 
 void SpecCommands::postToStore(std::function<void()> task) {

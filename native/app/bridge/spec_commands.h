@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -56,8 +57,12 @@ class SpecCommands {
   std::filesystem::path dataDir_;
   specs::IndexCache cache_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  struct Worker {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
   std::mutex workersMutex_;
-  std::vector<std::thread> workers_;
+  std::vector<Worker> workers_;
 };
 
 }  // namespace vorlent::bridge
