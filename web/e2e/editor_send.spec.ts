@@ -82,8 +82,11 @@ test.describe('sending', () => {
 
   test('the same send twice within 500 ms goes out once', async ({ page, serveHost, testServer }) => {
     await open(page, serveHost);
-    await setUrl(page, `${testServer.origin}/twice`);
-    await page.getByTestId('send-button').dblclick();
+    // Two Enters in one go, as a held key would give them: Enter sends even while a send runs.
+    const input = await setUrl(page, `${testServer.origin}/twice`);
+    await input.evaluate((field) => {
+      for (let i = 0; i < 2; i += 1) field.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
+    });
     await expect(page.getByText('Duplicate request detected (likely accidental double-click). Please wait a moment.')).toBeVisible();
     await expect(page.getByTestId('response-status')).toHaveText('200');
   });
