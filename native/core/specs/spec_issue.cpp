@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/utf8.h"
+
 namespace vorlent::specs {
 
 std::string_view levelName(IssueLevel level) {
@@ -176,6 +178,22 @@ std::string toUpper(std::string_view text) {
   std::string out(text);
   for (auto& c : out) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+std::string toValidUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    auto step = platform::decodeUtf8(text, pos);
+    std::size_t length = step.length == 0 ? 1 : step.length;
+    if (step.valid) {
+      out.append(text.substr(pos, length));
+    } else {
+      out += "\xEF\xBF\xBD";
+    }
+    pos += length;
   }
   return out;
 }

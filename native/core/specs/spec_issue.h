@@ -61,6 +61,10 @@ std::string valueText(const Json& value);
 std::string toLower(std::string_view text);
 std::string toUpper(std::string_view text);
 
+// The text with every ill-formed UTF-8 sequence replaced by U+FFFD, so whatever a document
+// holds can be written as JSON.
+std::string toValidUtf8(std::string_view text);
+
 // Compact JSON that never throws on text that is not valid UTF-8 (YAML can carry such bytes).
 std::string dumpJson(const Json& value, int indent = -1);
 

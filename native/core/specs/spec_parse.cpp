@@ -73,7 +73,8 @@ JsonAttempt parseJson(std::string_view text, const ParseLimits& limits) {
         message.starts_with("[json.exception") && close != std::string::npos) {
       message = message.substr(close + 2);
     }
-    attempt.message = message;
+    // The message quotes the bytes read last, which need not be valid UTF-8.
+    attempt.message = toValidUtf8(message);
     attempt.location = locationOf(text, e.byte > 0 ? e.byte - 1 : 0);
   } catch (const std::exception& e) {
     attempt.message = e.what();

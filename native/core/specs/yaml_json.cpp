@@ -12,6 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/utf8.h"
+
 namespace vorlent::specs {
 namespace {
 
@@ -141,7 +143,9 @@ class Builder : public YAML::EventHandler {
     count(mark, 1);
     // "!" marks a quoted or block scalar, which is always text.
     bool text = tag == "!" || tag == "tag:yaml.org,2002:str" || tag == "!!str";
-    finish(mark, text ? Json(value) : plainScalar(value), anchor, 1);
+    // Documents are written out as JSON later, which needs valid UTF-8.
+    std::string clean = platform::isValidUtf8(value) ? value : toValidUtf8(value);
+    finish(mark, text ? Json(clean) : plainScalar(clean), anchor, 1);
   }
 
   void OnSequenceStart(const YAML::Mark& mark, const std::string& /*tag*/, YAML::anchor_t anchor,
@@ -171,7 +175,7 @@ class Builder : public YAML::EventHandler {
 
   [[noreturn]] static void fail(const YAML::Mark& mark, std::string message) {
     StopParsing stop;
-    stop.error.message = std::move(message);
+    stop.error.message = toValidUtf8(message);
     if (mark.line >= 0) stop.error.location = IssueLocation{mark.line + 1, mark.column + 1};
     throw stop;
   }
@@ -245,7 +249,7 @@ YamlToJson yamlToJson(std::string_view text, bool rejectDuplicateKeys, std::size
   } catch (const StopParsing& stop) {
     result.error = stop.error;
   } catch (const YAML::Exception& e) {
-    result.error.message = e.msg.empty() ? e.what() : e.msg;
+    result.error.message = toValidUtf8(e.msg.empty() ? e.what() : e.msg);
     if (e.mark.line >= 0) {
       result.error.location = IssueLocation{e.mark.line + 1, e.mark.column + 1};
     }

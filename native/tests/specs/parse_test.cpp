@@ -107,6 +107,17 @@ TEST(ParseSpecText, HostileNestingAndAliasBombsFailInsteadOfExhaustingMemory) {
   }
 }
 
+TEST(ParseSpecText, TextThatIsNotUtf8StillGivesWritableResults) {
+  // A JSON error message quotes the broken bytes; YAML lets them through into values and keys.
+  for (const char* text : {"{\"ge\x8C\xDD\": 1}", "k\xFF: v\xC3\n"}) {
+    auto parsed = parseSpecText(text);
+    Json issues = parsed.issues;
+    EXPECT_NO_THROW((void)issues.dump());
+    EXPECT_NO_THROW((void)parsed.data.dump());
+  }
+  EXPECT_EQ(parseSpecText("k: v\xC3\n").data, (Json{{"k", "v\xEF\xBF\xBD"}}));
+}
+
 TEST(ParseJsonOrYaml, StrictModeRefusesDuplicateKeys) {
   EXPECT_TRUE(parseJsonOrYaml("a: 1\na: 2\n", false).ok);
   auto strict = parseJsonOrYaml("a: 1\na: 2\n", true);
