@@ -97,9 +97,13 @@ void serveAsset(WebKitURISchemeRequest* request, gpointer data) {
   GInputStream* stream = g_memory_input_stream_new_from_bytes(gbytes);
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(gbytes)));
+  // The engine takes this as the bare type: with "; charset=..." attached, a stylesheet is not
+  // recognised as CSS and is dropped. The full type still goes out as a header.
   const std::string mime(found.asset->mimeType);
-  webkit_uri_scheme_response_set_content_type(response, mime.c_str());
+  const std::string bareType = mime.substr(0, mime.find(';'));
+  webkit_uri_scheme_response_set_content_type(response, bareType.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", mime.c_str());
   soup_message_headers_append(headers, "Content-Security-Policy",
                               shell->config.contentSecurityPolicy.c_str());
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
@@ -325,6 +329,11 @@ int runDesktop(bridge::CommandTable& commands, const config::HostConfig& config,
                                              "user-content-manager", content, nullptr));
   g_object_unref(content);
   g_object_unref(context);
+  if (options.selfTest) {
+    // The page's console is the only witness when something fails to load in the window.
+    webkit_settings_set_enable_write_console_messages_to_stdout(
+        webkit_web_view_get_settings(shell->view), TRUE);
+  }
   g_signal_connect(shell->view, "decide-policy", G_CALLBACK(onDecidePolicy), shell.get());
   g_signal_connect(shell->view, "load-changed", G_CALLBACK(onLoadChanged), shell.get());
 
