@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace vorlent::model {
 namespace {
@@ -16,10 +17,20 @@ constexpr const char* noRandomSourceMessage =
     "crypto.getRandomValues() not supported. The operating system offers no cryptographic "
     "random source (getrandom); see the system requirements in the help.";
 
-bool fillRandom(std::array<std::uint8_t, 16>& bytes) {
+// One getrandom call per id made large imports spend a tenth of their time in the kernel; ids
+// are drawn from a per-thread buffer instead, refilled in one call when it runs dry. Each byte
+// is handed out once and the buffer is never shared between threads.
+constexpr std::size_t randomBatchSize = 4096;
+
+struct RandomBatch {
+  std::array<std::uint8_t, randomBatchSize> bytes{};
+  std::size_t next = randomBatchSize;  // empty until the first draw
+};
+
+bool fillRandom(std::uint8_t* out, std::size_t size) {
   std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    const ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+  while (filled < size) {
+    const ssize_t got = getrandom(out + filled, size - filled, 0);
     if (got < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -29,11 +40,24 @@ bool fillRandom(std::array<std::uint8_t, 16>& bytes) {
   return true;
 }
 
+bool drawRandom(std::array<std::uint8_t, 16>& out) {
+  thread_local RandomBatch batch;
+  if (batch.bytes.size() - batch.next < out.size()) {
+    if (!fillRandom(batch.bytes.data(), batch.bytes.size())) return false;
+    batch.next = 0;
+  }
+  std::memcpy(out.data(), batch.bytes.data() + batch.next, out.size());
+  // Drawn bytes are not left behind for anything that later reads this thread's memory.
+  std::memset(batch.bytes.data() + batch.next, 0, out.size());
+  batch.next += out.size();
+  return true;
+}
+
 }  // namespace
 
 Result<std::string> tryNewId() {
   std::array<std::uint8_t, 16> bytes{};
-  if (!fillRandom(bytes)) {
+  if (!drawRandom(bytes)) {
     return Result<std::string>::failure(noRandomSourceMessage, noRandomSourceCode);
   }
   bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0fU) | 0x40U);  // version 4

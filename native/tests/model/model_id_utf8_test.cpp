@@ -3,6 +3,8 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "model/id.h"
 #include "model/utf8.h"
@@ -24,6 +26,24 @@ TEST(ModelId, NewIdsAreLowerCaseVersion4Uuids) {
   Result<std::string> tried = tryNewId();
   ASSERT_TRUE(tried.ok());
   EXPECT_EQ(tried->size(), 36U);
+}
+
+// Random bytes are drawn in batches per thread: threads drawing at once must never be handed
+// the same bytes.
+TEST(ModelId, IdsDrawnOnSeveralThreadsAtOnceNeverRepeat) {
+  constexpr int threads = 4;
+  constexpr int perThread = 1000;
+  std::vector<std::vector<std::string>> drawn(threads);
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t) {
+    workers.emplace_back([&drawn, t] {
+      for (int i = 0; i < perThread; ++i) drawn[static_cast<std::size_t>(t)].push_back(newId());
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+  std::set<std::string> seen;
+  for (const auto& ids : drawn) seen.insert(ids.begin(), ids.end());
+  EXPECT_EQ(seen.size(), static_cast<std::size_t>(threads * perThread));
 }
 
 TEST(ModelUtf8, ByteLengthCountsAsTheEncodedText) {
