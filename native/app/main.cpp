@@ -15,6 +15,7 @@
 #include "bridge/curl_commands.h"
 #include "bridge/event_hub.h"
 #include "bridge/history_commands.h"
+#include "bridge/import_commands.h"
 #include "bridge/host_commands.h"
 #include "bridge/send_commands.h"
 #include "bridge/send_flow_commands.h"
@@ -152,6 +153,7 @@ int main(int argc, char** argv) {
   specCommands.registerCommands(commands);
   vorlent::bridge::HistoryCommands historyCommands(*app.store);
   historyCommands.registerCommands(commands);
+  vorlent::bridge::registerImportCommands(commands);
   vorlent::store::Persistence persistence(
       *app.store,
       std::make_shared<vorlent::store::StoragePersistTarget>(

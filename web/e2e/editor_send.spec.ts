@@ -42,6 +42,33 @@ test('typing a URL with a query moves the query into the Params rows', async ({ 
   await expect(await setUrl(page, '{{base}}/users?page=2')).toHaveValue('{{base}}/users?page=2');
 });
 
+test('a pasted cURL command becomes the edited request through the Import Request dialog', async ({
+  page,
+  serveHost,
+}) => {
+  await open(page, serveHost);
+  await page.getByRole('button', { name: 'Import Request' }).first().click();
+  const dialog = page.getByRole('dialog', { name: 'Import Request' });
+  const text = dialog.getByTestId('import-request-text');
+
+  // Text that starts like a command switches the format back to cURL.
+  await dialog.getByText('Postman', { exact: true }).click();
+  await expect(text).toHaveAttribute('placeholder', 'Paste your Postman Collection or Request JSON here.');
+  await text.fill('wget http://127.0.0.1:1/x');
+  await dialog.getByTestId('import-request-submit').click();
+  await expect(dialog.getByText('Invalid JSON format. Please paste a valid Postman collection or request.')).toBeVisible();
+  await text.fill("curl -X PUT 'http://127.0.0.1:1/items/7?full=1' -H 'X-Trace: abc'");
+  await expect(dialog.getByText('Tip: You can copy cURL commands from browser DevTools (Network tab) or other API documentation.')).toBeVisible();
+  await dialog.getByTestId('import-request-submit').click();
+
+  await expect(page.getByText('Request imported from CURL successfully')).toBeVisible();
+  await expect(dialog).toBeHidden();
+  await expect(page.getByLabel('URL', { exact: true })).toHaveValue('http://127.0.0.1:1/items/7');
+  await expect(page.getByRole('combobox', { name: 'Method' }).locator('..').locator('..')).toContainText('PUT');
+  await page.getByRole('tab', { name: /Headers/ }).click();
+  await expect(page.getByTestId('headers-table').getByLabel('Value 1')).toHaveValue('abc');
+});
+
 test.describe('sending', () => {
   test.beforeEach(async ({ serveHost }) => {
     test.skip(!(await hostKnows(serveHost, 'send_current_request')), 'this host build has no send_current_request yet');

@@ -87,3 +87,10 @@ export interface RequestPreview {
 export function requestPreview(): Promise<RequestPreview> {
   return invoke<RequestPreview>('request_preview', {});
 }
+
+export type ImportRequestFormat = 'curl' | 'postman' | 'openapi';
+
+/** Pasted text as the request for the editor; rejects with the Import Request dialog's error text. */
+export function importRequest(format: ImportRequestFormat, text: string): Promise<RequestSpec> {
+  return invoke<RequestSpec>('import_request', { format, text });
+}

@@ -23,7 +23,7 @@ import {
   Table,
   Checkbox,
 } from 'antd';
-import { CopyOutlined, DeleteOutlined, InboxOutlined, PlusOutlined, FileOutlined } from '@ant-design/icons';
+import { CopyOutlined, DeleteOutlined, InboxOutlined, PlusOutlined, FileOutlined, ImportOutlined } from '@ant-design/icons';
 import { errorText } from '../../bridge/host_ipc';
 import { openFileDialog } from '../../bridge/commands';
 import { useAppSelector, useDispatch, useDraft } from '../../state/hooks';
@@ -41,6 +41,7 @@ import {
   requiredBodyMode,
 } from './request_rules';
 import { UrlBar } from './url_bar';
+import { ImportRequestDialog } from './import_request_dialog';
 
 function useIntent() {
   const dispatch = useDispatch();
@@ -841,17 +842,18 @@ function SettingsTab() {
 
 function ActionsTab() {
   const intent = useIntent();
-  const { message } = App.useApp();
+  const [importOpen, setImportOpen] = useState(false);
   return (
     <div className="tab-body">
       <Space direction="vertical">
-        <Button onClick={() => void message.info('Importing a cURL command is not available in this version yet.')}>
+        <Button icon={<ImportOutlined />} onClick={() => setImportOpen(true)}>
           Import Request
         </Button>
         <Popconfirm title="Reset the request?" okText="Reset" okButtonProps={{ danger: true }} onConfirm={() => void intent({ type: 'request/resetRequest' })}>
           <Button danger>Reset Request</Button>
         </Popconfirm>
       </Space>
+      <ImportRequestDialog open={importOpen} onClose={() => setImportOpen(false)} />
     </div>
   );
 }

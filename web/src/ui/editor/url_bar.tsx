@@ -16,6 +16,7 @@ import type { Environment, HttpMethod } from '../../state/types';
 import { useSendState } from './send_context';
 import { extractionNotice, extractsQuery, queryPieceCount, splitPlaceholders, variableValue } from './url_text';
 import { RequestPreviewDrawer } from './request_preview';
+import { ImportRequestDialog } from './import_request_dialog';
 
 export const METHODS: HttpMethod[] = ['GET', 'POST', 'PUT', 'DELETE', 'PATCH', 'HEAD', 'OPTIONS'];
 
@@ -193,11 +194,7 @@ export function UrlBar() {
         </Button>
       )}
       <EnvironmentDialog open={envOpen} onClose={() => setEnvOpen(false)} url={storedUrl} />
-      <Modal open={importOpen} title="Import Request" footer={null} onCancel={() => setImportOpen(false)}>
-        <Typography.Paragraph type="secondary">
-          Importing a cURL command into the editor is not available in this version yet.
-        </Typography.Paragraph>
-      </Modal>
+      <ImportRequestDialog open={importOpen} onClose={() => setImportOpen(false)} />
       <RequestPreviewDrawer open={previewOpen} onClose={() => setPreviewOpen(false)} />
     </div>
   );

@@ -1,0 +1,66 @@
+#include "io/request_import.h"
+
+#include <string>
+
+#include "io/curl_import.h"
+#include "io/postman.h"
+
+namespace vorlent::io {
+namespace {
+
+using R = Result<model::RequestSpec>;
+
+bool isBlank(std::string_view text) {
+  return text.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos;
+}
+
+constexpr std::string_view openApiInvalidDocument =
+    "Invalid OpenAPI specification. Must be a valid OpenAPI 3.x spec in JSON or YAML format.";
+constexpr std::string_view openApiErrorPrefix = "OpenAPI parsing error: ";
+
+R withFallbackMessage(R result, std::string_view format) {
+  if (result.ok() || !result.message().empty()) return result;
+  return R::failure("Failed to parse " + std::string(format) + " content");
+}
+
+R importCurl(std::string_view text) {
+  if (!isCurlCommand(text)) {
+    return R::failure("Invalid cURL command. Command must start with \"curl\"");
+  }
+  R request = curlToRequestSpec(text);
+  if (request.ok() && request.value().url.empty()) {
+    return R::failure("No valid URL found in the import content");
+  }
+  return request;
+}
+
+R importOpenApi(std::string_view text, const OpenApiRequestImporter& openApi) {
+  if (!openApi) return R::failure("Failed to parse openapi content");
+  R request = openApi(text);
+  if (request.ok() || request.message().empty()) return request;
+  // The converter already words its parse failures and the invalid-document case for the user;
+  // anything else reads as a parse error of the pasted document.
+  const std::string& message = request.message();
+  if (message == openApiInvalidDocument || message.starts_with(openApiErrorPrefix)) return request;
+  return R::failure(std::string(openApiErrorPrefix) + message);
+}
+
+}  // namespace
+
+R importRequestText(std::string_view format, std::string_view text,
+                    const OpenApiRequestImporter& openApi) {
+  const bool known = format == request_format::curl || format == request_format::postman ||
+                     format == request_format::openapi;
+  if (!known) return R::failure("Unknown import format: " + std::string(format));
+  if (isBlank(text)) {
+    return R::failure(format == request_format::curl ? "Please enter a cURL command"
+                                                     : "Please enter import content");
+  }
+  if (format == request_format::curl) return withFallbackMessage(importCurl(text), format);
+  if (format == request_format::postman) {
+    return withFallbackMessage(importPostmanRequest(text), format);
+  }
+  return withFallbackMessage(importOpenApi(text, openApi), format);
+}
+
+}  // namespace vorlent::io
