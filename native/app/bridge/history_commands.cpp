@@ -8,7 +8,10 @@
 namespace vorlent::bridge {
 
 void HistoryCommands::registerCommands(CommandTable& table) {
-  table.add("history_query", {{"filters", ArgType::Object, true}, {"sort", ArgType::Text, true}},
+  table.add("history_query",
+            {{"filters", ArgType::Object, true},
+             {"sort", ArgType::Text, true},
+             {"idsOnly", ArgType::Boolean, true}},
             [this](const Args& args) -> Result<Json> {
               auto filters = engine::parseHistoryFilters(args.has("filters") ? args.json("filters")
                                                                              : Json(nullptr));
@@ -25,9 +28,15 @@ void HistoryCommands::registerCommands(CommandTable& table) {
                 filters->newestFirst = sort == "newest";
               }
               const auto& entries = store_.get<store::HistorySlice>().state().entries;
+              // The panel already mirrors the entries: it only needs which ones, in which order.
+              const bool idsOnly = args.has("idsOnly") && args.boolean("idsOnly");
               Json out = Json::array();
               for (const auto& entry : engine::filterHistory(entries, *filters)) {
-                out.push_back(entry);
+                if (idsOnly) {
+                  out.push_back(entry.id);
+                } else {
+                  out.push_back(entry);
+                }
               }
               return out;
             });

@@ -5,8 +5,8 @@
 
 namespace vorlent::bridge {
 
-// The history panel's questions: `history_query` ({filters?, sort?: "newest" | "oldest"}) →
-// the visible entries in order; `history_to_request` ({entryId}) → the RequestSpec that "Use
+// The history panel's questions: `history_query` ({filters?, sort?: "newest" | "oldest",
+// idsOnly?}) → the visible entries in order (their ids with `idsOnly`); `history_to_request` ({entryId}) → the RequestSpec that "Use
 // Request" and "Replay Request" load into the editor. Handlers run on the store thread.
 class HistoryCommands {
  public:

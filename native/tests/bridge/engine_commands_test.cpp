@@ -80,6 +80,9 @@ TEST_F(EngineCommandsTest, HistoryQueryFiltersAndSorts) {
   ASSERT_EQ(errors->size(), 2U);
   EXPECT_EQ((*errors)[0]["id"], "c");
   EXPECT_EQ((*errors)[1]["id"], "b");
+  const auto ids = table.call("history_query", Json{{"idsOnly", true}});
+  ASSERT_TRUE(ids.ok()) << ids.message();
+  EXPECT_EQ(*ids, Json::array({"b", "c", "a"}));
   EXPECT_FALSE(table.call("history_query", Json{{"filters", {{"status", "1xx"}}}}).ok());
   EXPECT_FALSE(table.call("history_query", Json{{"sort", "sideways"}}).ok());
 }

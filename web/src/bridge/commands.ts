@@ -94,3 +94,19 @@ export type ImportRequestFormat = 'curl' | 'postman' | 'openapi';
 export function importRequest(format: ImportRequestFormat, text: string): Promise<RequestSpec> {
   return invoke<RequestSpec>('import_request', { format, text });
 }
+
+export interface HistoryQueryFilters {
+  favoritesOnly: boolean;
+  search: string;
+  method: string | null;
+  status: string | null;
+  from: number | null;
+  to: number | null;
+  tags: string[];
+  newestFirst: boolean;
+}
+
+/** Ids of the history entries the filters leave visible, in the order the list shows them. */
+export function historyQueryIds(filters: HistoryQueryFilters): Promise<string[]> {
+  return invoke<string[]>('history_query', { filters, idsOnly: true });
+}

@@ -38,7 +38,8 @@ import type { HistoryEntry } from '../../state/types';
 import { durationColor, formatHistorySize, relativeTime, statusColor } from '../common/format';
 import { methodColor, useIntentBarrier } from '../editor/url_bar';
 import { useSendState } from '../editor/send_context';
-import { NO_FILTERS, hostOf, pathAndQuery, visibleEntries, type HistoryFilters, type StatusFilter } from './history_filter';
+import { NO_FILTERS, hostOf, pathAndQuery, type HistoryFilters, type StatusFilter } from './history_filter';
+import { useVisibleHistory } from './use_visible_history';
 import { HistoryDetails } from './history_details';
 
 const METHODS = ['GET', 'POST', 'PUT', 'DELETE', 'PATCH', 'HEAD', 'OPTIONS'];
@@ -86,11 +87,13 @@ export function HistoryPanel({ search }: { search: string }) {
   const [notesFor, setNotesFor] = useState<HistoryEntry | null>(null);
   const [now] = useState(() => Date.now());
 
-  const shown = useMemo(() => visibleEntries(entries, { ...filters, search }), [entries, filters, search]);
+  const fail = (error: unknown) => void message.error(errorText(error));
+  const query = useMemo(() => ({ ...filters, search }), [filters, search]);
+  const answered = useVisibleHistory(entries, query, fail);
+  const shown = answered ?? [];
   const favoriteCount = entries.filter((e) => e.isFavorite === true).length;
   const allTags = useMemo(() => [...new Set(entries.flatMap((e) => e.tags ?? []))].sort(), [entries]);
   const patch = (p: Partial<HistoryFilters>) => setFilters((f) => ({ ...f, ...p }));
-  const fail = (error: unknown) => void message.error(errorText(error));
 
   const leaveSelect = () => {
     setSelecting(false);
@@ -245,7 +248,7 @@ export function HistoryPanel({ search }: { search: string }) {
             </>
           }
         />
-      ) : shown.length === 0 ? (
+      ) : answered == null ? null : shown.length === 0 ? (
         <Empty description="No matching requests found" />
       ) : (
         <div className="history-rows" role="list">
