@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState, type ReactNode } from 'react';
-import { Alert, App, Badge, Button, Checkbox, Empty, Flex, Input, Modal, Space, Tooltip, Typography } from 'antd';
+import { Alert, App, Badge, Button, Checkbox, Empty, Flex, Input, List, Modal, Space, Tooltip, Typography } from 'antd';
 import {
   ApiOutlined,
   AppstoreOutlined,
@@ -23,6 +23,7 @@ import { ErrorBoundary } from '../startup/error_boundary';
 import { HistoryPanel } from '../history/history_panel';
 import { FavoritesList } from '../editor/favorites_list';
 import { isMacPlatform } from '../common/format';
+import type { RecentItem } from './recent_items';
 import { SIDEBAR_DEFAULT, SIDEBAR_MAX, SIDEBAR_MIN, clampSidebarWidth } from './sidebar_size';
 
 
@@ -52,6 +53,8 @@ export function Sidebar({ onNewRequest, settings }: SidebarProps) {
   const [selected, setSelected] = useState<Set<string>>(new Set());
   const [dialog, setDialog] = useState<Dialog>(null);
   const [welcomeClosed, setWelcomeClosed] = useState(false);
+  // Filled by the create and import dialogs (see `rememberRecent`); kept for this session only.
+  const [recentItems] = useState<RecentItem[]>([]);
   const [dragWidth, setDragWidth] = useState<number | null>(null);
   const frame = useRef(0);
   const collapsed = ui.sidebarCollapsed;
@@ -329,6 +332,23 @@ export function Sidebar({ onNewRequest, settings }: SidebarProps) {
               message="Welcome to Vorlent"
               description="Get started by creating a collection or importing existing API definitions."
             />
+            {recentItems.length > 0 && (
+              <List
+                size="small"
+                header={<Typography.Text strong>Recent Items</Typography.Text>}
+                dataSource={recentItems}
+                renderItem={(item) => (
+                  <List.Item>
+                    <Space size={6}>
+                      {item.type === 'collection' ? <AppstoreOutlined /> : <EnvironmentOutlined />}
+                      <Typography.Text>{item.name}</Typography.Text>
+                      <Typography.Text type="secondary">{item.type}</Typography.Text>
+                      <Typography.Text type="secondary">{new Date(item.date).toLocaleDateString()}</Typography.Text>
+                    </Space>
+                  </List.Item>
+                )}
+              />
+            )}
             <Flex vertical gap={8} style={{ marginTop: 12 }}>
               <Button block icon={<AppstoreOutlined />} onClick={() => setDialog('addCollection')}>
                 Create New Collection
