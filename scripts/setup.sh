@@ -9,6 +9,7 @@ packages=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libyaml-cpp-dev libbrotli-dev libre2-dev
+  libsimdjson-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libsecret-1-dev libcpp-httplib-dev
   chromium xvfb xauth
 )

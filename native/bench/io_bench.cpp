@@ -1,6 +1,7 @@
 // The counterpart of bench/io_vs_npm/bench.mjs: the same inputs, the same work with Vorlent's
 // readers. Each cURL block is parsed on its own, as the npm library is called per command; the
-// Postman collection is read from its text and converted into a collection of records.
+// Postman collection takes the path of a user's file import: its text, the format detected,
+// converted into a collection of records, and the records freed again.
 // Prints one JSON line with the best of several runs, in milliseconds.
 #include <algorithm>
 #include <chrono>
@@ -13,8 +14,8 @@
 #include <vector>
 
 #include "io/curl_import.h"
-#include "io/json_text.h"
-#include "io/postman.h"
+#include "io/format_detection.h"
+#include "io/native_formats.h"
 
 namespace {
 
@@ -71,12 +72,10 @@ int main(int argc, char** argv) {
 
   std::size_t requests = 0;
   const double postmanMs = best(runs, [&] {
-    const auto json = vorlent::io::parseJsonText(collectionText);
-    if (!json) return;
-    auto collection = vorlent::io::importPostmanCollection(*json);
+    auto imported = vorlent::io::convertImport(collectionText, vorlent::io::format::unknown);
     requests = 0;
-    if (!collection) return;
-    for (const auto& folder : collection->items) {
+    if (!imported || imported->format != vorlent::io::format::postman) return;
+    for (const auto& folder : imported->collection.items) {
       requests += std::get<vorlent::model::Folder>(folder).items.size();
     }
   });

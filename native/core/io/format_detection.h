@@ -8,6 +8,8 @@
 
 namespace vorlent::io {
 
+class FastNode;
+
 // Format keys, as the dialogs and the conversion name them.
 namespace format {
 inline constexpr std::string_view native = "kestrine";               // native collection
@@ -26,6 +28,8 @@ std::string formatLabel(std::string_view key);
 // The text cleaned of a byte-order mark and stray control characters, read as JSON, else as
 // strict YAML (a repeated key refuses the document); nothing when it is neither.
 std::optional<nlohmann::ordered_json> parseImportText(std::string_view text);
+// The same for a text cleanImportText already cleaned.
+std::optional<nlohmann::ordered_json> parseCleanedImportText(std::string_view cleaned);
 
 // One of the format keys above other than `pellax`.
 std::string detectCollectionFormat(std::string_view text);
@@ -36,6 +40,7 @@ inline std::string detectCollectionFormat(const char* text) {
   return detectCollectionFormat(std::string_view(text));
 }
 std::string detectCollectionFormat(const nlohmann::ordered_json& json);
+std::string detectCollectionFormatFast(const FastNode& root);
 
 // `postman`, `pellax` or `unknown`.
 std::string detectEnvironmentFormat(std::string_view text);

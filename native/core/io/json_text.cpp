@@ -5,22 +5,37 @@
 
 namespace vorlent::io {
 
+namespace {
+
+bool isDroppedControl(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte <= 0x08 || byte == 0x0B || byte == 0x0C || (byte >= 0x0E && byte <= 0x1F);
+}
+
+bool isTrimmedSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+}  // namespace
+
 std::string cleanImportText(std::string_view text) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  // Dropped characters vanish before trimming, so a run of them and spaces at either end goes
+  // as a whole.
+  const auto isEdge = [](char c) { return isTrimmedSpace(c) || isDroppedControl(c); };
+  while (!text.empty() && isEdge(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isEdge(text.back())) text.remove_suffix(1);
   std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    const bool dropped =
-        byte <= 0x08 || byte == 0x0B || byte == 0x0C || (byte >= 0x0E && byte <= 0x1F);
-    if (!dropped) out.push_back(c);
+  // Room past the end lets the fast JSON reader take the text without copying it.
+  out.reserve(text.size() + cleanTextSpareCapacity);
+  std::size_t runStart = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!isDroppedControl(text[i])) continue;
+    out.append(text, runStart, i - runStart);
+    runStart = i + 1;
   }
-  const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-  std::size_t begin = 0;
-  while (begin < out.size() && isSpace(out[begin])) ++begin;
-  std::size_t end = out.size();
-  while (end > begin && isSpace(out[end - 1])) --end;
-  return out.substr(begin, end - begin);
+  out.append(text, runStart, text.size() - runStart);
+  return out;
 }
 
 bool nestsDeeperThan(std::string_view text, int limit) {

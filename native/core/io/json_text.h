@@ -19,7 +19,9 @@ inline constexpr int maxImportDepth = 256;
 
 // The text without a leading byte-order mark and without the control characters U+0000 to
 // U+0008, U+000B, U+000C and U+000E to U+001F, trimmed.
+// The result has at least cleanTextSpareCapacity bytes of capacity past its end.
 std::string cleanImportText(std::string_view text);
+inline constexpr std::size_t cleanTextSpareCapacity = 64;
 
 // Whether brackets of the text nest deeper than `limit` outside JSON strings; a cheap look
 // before the parser builds anything.

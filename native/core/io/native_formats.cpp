@@ -6,6 +6,7 @@
 
 #include "io/format_detection.h"
 #include "io/json_text.h"
+#include "io/json_view.h"
 #include "model/id.h"
 
 namespace vorlent::io {
@@ -245,13 +246,28 @@ void setOpenApiConverter(OpenApiConverter converter) {
 }
 
 Result<ImportConversion> convertImport(std::string_view text, std::string_view formatKey) {
-  const std::string format =
-      formatKey == format::unknown ? detectCollectionFormat(text) : std::string(formatKey);
-  if (format == format::curl) return convertCurl(text);
+  if (formatKey == format::curl || (formatKey == format::unknown && isCurlCommand(text))) {
+    return convertCurl(text);
+  }
+  const std::string cleaned = cleanImportText(text);
+  std::string format(formatKey);
+  if (auto fast = FastJsonDocument::parse(cleaned)) {
+    // Collections exported by Postman are the big files people import; they are converted
+    // straight from the fast reader's document.
+    if (format == format::unknown) format = detectCollectionFormatFast(fast->root());
+    if (format == format::postman) {
+      return fromCollection(format, importPostmanCollectionFast(fast->root()));
+    }
+    if (format == format::unknown) {
+      return Result<ImportConversion>::failure(unknownCollectionFileMessage, unknownFormatCode);
+    }
+    fast.reset();
+  }
+  auto json = parseCleanedImportText(cleaned);
+  if (format == format::unknown && json) format = detectCollectionFormat(*json);
   if (format == format::unknown) {
     return Result<ImportConversion>::failure(unknownCollectionFileMessage, unknownFormatCode);
   }
-  auto json = parseImportText(text);
   if (!json) return Result<ImportConversion>::failure(conversionFailedMessage, unreadableCode);
   return convertParsed(*json, format);
 }

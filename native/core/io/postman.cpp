@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "io/json_text.h"
+#include "io/json_view.h"
 #include "model/id.h"
 
 namespace vorlent::io {
@@ -24,17 +25,267 @@ std::string upper(std::string text) {
   return text;
 }
 
-bool isDisabled(const Json& entry) {
-  const Json* disabled = member(entry, "disabled");
-  return disabled != nullptr && disabled->is_boolean() && disabled->get<bool>();
+// The converters below are templates over a node view (io/json_view.h): the collection import
+// runs on big files through the fast reader, and on documents the general reader built.
+
+template <typename Node>
+bool isDisabled(const Node& entry) {
+  const auto disabled = entry.member("disabled");
+  return disabled && disabled->isBool() && disabled->boolValue();
+}
+
+template <typename Node>
+std::optional<std::string_view> textView(const Node& object, std::string_view key) {
+  const auto value = object.member(key);
+  if (!value || !value->isString()) return std::nullopt;
+  return value->text();
+}
+
+template <typename Node>
+std::string textOrFallback(const Node& object, std::string_view key, std::string_view fallback) {
+  return std::string(textView(object, key).value_or(fallback));
 }
 
 // Postman writes a missing value as null or leaves it out; both read as "".
-std::string valueText(const Json& entry, std::string_view key) {
-  const Json* value = member(entry, key);
-  if (value == nullptr) return {};
-  return scalarText(*value).value_or(std::string());
+template <typename Node>
+std::string valueText(const Node& entry, std::string_view key) {
+  const auto value = entry.member(key);
+  if (!value) return {};
+  return value->scalarText().value_or(std::string());
 }
+
+// Calls `visit` with each element of the list member `key`; nothing when it is no list.
+template <typename Node, typename Visit>
+void forEachListed(const Node& object, std::string_view key, Visit&& visit) {
+  if (const auto list = object.member(key)) list->forEachElement(visit);
+}
+
+// Host labels or path segments, joined; a text is used as it is. A segment written as an
+// object carries its text in `value`.
+template <typename Node>
+std::string joinParts(const Node& parts, std::string_view separator) {
+  if (parts.isString()) return std::string(parts.text());
+  if (!parts.isArray()) return {};
+  std::string out;
+  bool first = true;
+  parts.forEachElement([&](const Node& part) {
+    if (!first) out += separator;
+    first = false;
+    if (auto scalar = part.scalarText()) {
+      out += *scalar;
+    } else if (part.isObject()) {
+      out += valueText(part, "value");
+    }
+  });
+  return out;
+}
+
+// Parameters of an authentication type, as a list of key/value entries or, when `allowObject`,
+// an object with those fields.
+template <typename Node>
+std::optional<std::string> authParam(const Node& params, std::string_view key, bool allowObject) {
+  if (params.isArray()) {
+    std::optional<std::string> found;
+    params.forEachElement([&](const Node& entry) {
+      if (found || textView(entry, "key") != key) return;
+      const auto value = entry.member("value");
+      found = value ? value->scalarText().value_or(std::string()) : std::string();
+    });
+    return found;
+  }
+  if (allowObject && params.isObject()) {
+    const auto value = params.member(key);
+    if (!value) return std::nullopt;
+    return value->scalarText().value_or(std::string());
+  }
+  return std::nullopt;
+}
+
+template <typename Node>
+FormDataRow formRow(const Node& entry) {
+  FormDataRow row;
+  row.key = valueText(entry, "key");
+  row.value = valueText(entry, "value");
+  row.type = textView(entry, "type") == "file" ? "file" : "text";
+  row.enabled = !isDisabled(entry);
+  return row;
+}
+
+// --- collection import ------------------------------------------------------------------------
+
+template <typename Node>
+std::string collectionUrl(const Node& url) {
+  if (url.isString()) return std::string(url.text());
+  if (!url.isObject()) return {};
+  if (auto raw = textView(url, "raw")) return std::string(*raw);
+  const auto host = url.member("host");
+  const auto path = url.member("path");
+  if (!host || !path) return {};
+  std::string out;
+  if (auto protocol = textView(url, "protocol")) {
+    out = *protocol;
+    out += "://";
+  }
+  out += joinParts(*host, ".");
+  out += "/" + joinParts(*path, "/");
+  return out;
+}
+
+template <typename Node>
+KeyValueRow collectionRow(const Node& entry) {
+  KeyValueRow row;
+  row.key = valueText(entry, "key");
+  row.value = valueText(entry, "value");
+  row.enabled = !isDisabled(entry);
+  return row;
+}
+
+// Each object element of the list member `key` as a row.
+template <typename Node, typename Row, typename Convert>
+void readRows(const Node& object, std::string_view key, std::vector<Row>& rows, Convert convert) {
+  forEachListed(object, key, [&](const Node& entry) {
+    if (entry.isObject()) rows.push_back(convert(entry));
+  });
+}
+
+template <typename Node>
+void collectionBody(const Node& body, RequestSpec& spec) {
+  const auto mode = textView(body, "mode");
+  if (mode == "raw") {
+    std::string raw = textOrFallback(body, "raw", "");
+    const auto options = body.member("options");
+    const auto rawOptions = options ? options->member("raw") : std::nullopt;
+    if (rawOptions && textView(*rawOptions, "language") == "json") {
+      spec.bodyType = "json";
+      spec.body.json = raw.empty() ? "{}" : std::move(raw);
+    } else {
+      spec.bodyType = "raw";
+      spec.body.raw = std::move(raw);
+    }
+  } else if (mode == "formdata") {
+    spec.bodyType = "form-data";
+    readRows(body, "formdata", spec.body.formData, [](const Node& e) { return formRow(e); });
+  } else if (mode == "urlencoded") {
+    spec.bodyType = "x-www-form-urlencoded";
+    readRows(body, "urlencoded", spec.body.urlencoded,
+             [](const Node& e) { return collectionRow(e); });
+  }
+}
+
+template <typename Node>
+AuthConfig collectionAuth(const Node& auth) {
+  AuthConfig out;
+  const std::string type = textOrFallback(auth, "type", "");
+  const auto paramsFound = auth.member(type);
+  // Absent parameters read as an empty list.
+  const auto param = [&](std::string_view key) {
+    return paramsFound ? authParam(*paramsFound, key, true).value_or("") : std::string();
+  };
+  if (type == "basic") {
+    out.type = "basic";
+    model::BasicAuth basic;
+    basic.username = param("username");
+    basic.password = param("password");
+    out.basicAuth = std::move(basic);
+  } else if (type == "bearer") {
+    out.type = "bearer";
+    out.bearerToken = param("token");
+  } else if (type == "apikey") {
+    out.type = "apikey";
+    model::ApiKeyAuth apiKey;
+    apiKey.key = param("key");
+    apiKey.value = param("value");
+    const std::string in = param("in");
+    apiKey.in = in == "query" || in == "cookie" ? in : "header";
+    out.apiKey = std::move(apiKey);
+    // Request assembly sends a key only when it is switched on; an imported key that is never
+    // sent would silently break every request that needs it.
+    out.apiKeyEnabled = true;
+  }
+  return out;
+}
+
+template <typename Node>
+RequestSpec collectionRequest(const Node& request) {
+  RequestSpec spec = model::newRequestSpec();
+  if (request.isString()) {
+    // The format allows a request written as its URL alone.
+    spec.url = std::string(request.text());
+    return spec;
+  }
+  if (auto method = textView(request, "method")) spec.method = upper(std::string(*method));
+  readRows(request, "header", spec.headers, [](const Node& e) { return collectionRow(e); });
+  if (const auto url = request.member("url")) {
+    spec.url = collectionUrl(*url);
+    readRows(*url, "query", spec.params, [](const Node& e) { return collectionRow(e); });
+  }
+  if (const auto body = request.member("body"); body && body->isObject()) {
+    collectionBody(*body, spec);
+  }
+  if (const auto auth = request.member("auth"); auth && auth->isObject()) {
+    spec.auth = collectionAuth(*auth);
+  }
+  return spec;
+}
+
+// A description is usually text; any other value (an object with a content type) is carried
+// along unchanged among the record's extra members.
+template <typename Node, typename Record>
+void copyDescription(const Node& source, Record& record) {
+  const auto description = source.member("description");
+  if (!description || description->isNull()) return;
+  if (description->isString()) {
+    record.description = std::string(description->text());
+  } else {
+    record.extra.members()["description"] = description->toJson();
+  }
+}
+
+template <typename Node>
+bool convertItems(const Node& items, std::vector<model::TreeItem>& out, int depth) {
+  if (!items.isArray()) return true;
+  if (depth > maxImportDepth) return false;
+  bool ok = true;
+  items.forEachElement([&](const Node& item) {
+    if (!ok || !item.isObject()) return;
+    if (const auto request = item.member("request")) {
+      model::SavedRequest saved;
+      saved.id = model::newId();
+      saved.name = textOrFallback(item, "name", "Untitled Request");
+      saved.request = collectionRequest(*request);
+      out.emplace_back(std::move(saved));
+    } else if (const auto children = item.member("item")) {
+      model::Folder folder;
+      folder.id = model::newId();
+      folder.name = textOrFallback(item, "name", "Untitled Folder");
+      copyDescription(item, folder);
+      ok = convertItems(*children, folder.items, depth + 1);
+      if (ok) out.emplace_back(std::move(folder));
+    }
+  });
+  return ok;
+}
+
+template <typename Node>
+Result<model::Collection> convertCollection(const Node& root) {
+  const auto info = root.member("info");
+  const auto name = info ? info->member("name") : std::nullopt;
+  if (!name || !name->isString()) {
+    return Result<model::Collection>::failure(postmanInvalidCollectionMessage, "INVALID_FORMAT");
+  }
+  model::Collection collection;
+  collection.id = model::newId();
+  collection.name = std::string(name->text());
+  copyDescription(*info, collection);
+  if (const auto items = root.member("item")) {
+    if (!convertItems(*items, collection.items, 1)) {
+      return Result<model::Collection>::failure(postmanInvalidCollectionMessage, "TOO_DEEP");
+    }
+  }
+  return collection;
+}
+
+// --- single-request import --------------------------------------------------------------------
 
 const Json& emptyList() {
   static const Json list = Json::array();
@@ -46,201 +297,6 @@ const Json& listMember(const Json& object, std::string_view key) {
   return value != nullptr && value->is_array() ? *value : emptyList();
 }
 
-// Host labels or path segments, joined; a text is used as it is. A segment written as an
-// object carries its text in `value`.
-std::string joinParts(const Json& parts, std::string_view separator) {
-  if (parts.is_string()) return parts.get<std::string>();
-  if (!parts.is_array()) return {};
-  std::string out;
-  bool first = true;
-  for (const Json& part : parts) {
-    std::string text;
-    if (auto scalar = scalarText(part)) {
-      text = std::move(*scalar);
-    } else if (part.is_object()) {
-      text = valueText(part, "value");
-    }
-    if (!first) out += separator;
-    out += text;
-    first = false;
-  }
-  return out;
-}
-
-// Parameters of an authentication type, as a list of key/value entries or, when `allowObject`,
-// an object with those fields.
-std::optional<std::string> authParam(const Json& params, std::string_view key, bool allowObject) {
-  if (params.is_array()) {
-    for (const Json& entry : params) {
-      if (textMember(entry, "key") == key) {
-        const Json* value = member(entry, "value");
-        return value == nullptr ? std::string() : scalarText(*value).value_or(std::string());
-      }
-    }
-    return std::nullopt;
-  }
-  if (allowObject && params.is_object()) {
-    const Json* value = member(params, key);
-    if (value == nullptr) return std::nullopt;
-    return scalarText(*value).value_or(std::string());
-  }
-  return std::nullopt;
-}
-
-// --- collection import ------------------------------------------------------------------------
-
-std::string collectionUrl(const Json& url) {
-  if (url.is_string()) return url.get<std::string>();
-  if (!url.is_object()) return {};
-  if (const Json* raw = member(url, "raw"); raw != nullptr && raw->is_string()) {
-    return raw->get<std::string>();
-  }
-  const Json* host = member(url, "host");
-  const Json* path = member(url, "path");
-  if (host == nullptr || path == nullptr) return {};
-  std::string out;
-  if (auto protocol = textMember(url, "protocol")) out = *protocol + "://";
-  out += joinParts(*host, ".");
-  out += "/" + joinParts(*path, "/");
-  return out;
-}
-
-KeyValueRow collectionRow(const Json& entry) {
-  KeyValueRow row;
-  row.key = valueText(entry, "key");
-  row.value = valueText(entry, "value");
-  row.enabled = !isDisabled(entry);
-  return row;
-}
-
-FormDataRow formRow(const Json& entry) {
-  FormDataRow row;
-  row.key = valueText(entry, "key");
-  row.value = valueText(entry, "value");
-  row.type = textMember(entry, "type") == "file" ? "file" : "text";
-  row.enabled = !isDisabled(entry);
-  return row;
-}
-
-void collectionBody(const Json& body, RequestSpec& spec) {
-  const std::string mode = textOr(body, "mode", "");
-  if (mode == "raw") {
-    std::string raw = textOr(body, "raw", "");
-    const Json* options = member(body, "options");
-    const Json* rawOptions = options != nullptr ? member(*options, "raw") : nullptr;
-    if (rawOptions != nullptr && textMember(*rawOptions, "language") == "json") {
-      spec.bodyType = "json";
-      spec.body.json = raw.empty() ? "{}" : std::move(raw);
-    } else {
-      spec.bodyType = "raw";
-      spec.body.raw = std::move(raw);
-    }
-  } else if (mode == "formdata") {
-    spec.bodyType = "form-data";
-    for (const Json& entry : listMember(body, "formdata")) {
-      if (entry.is_object()) spec.body.formData.push_back(formRow(entry));
-    }
-  } else if (mode == "urlencoded") {
-    spec.bodyType = "x-www-form-urlencoded";
-    for (const Json& entry : listMember(body, "urlencoded")) {
-      if (entry.is_object()) spec.body.urlencoded.push_back(collectionRow(entry));
-    }
-  }
-}
-
-AuthConfig collectionAuth(const Json& auth) {
-  AuthConfig out;
-  const std::string type = textOr(auth, "type", "");
-  const Json* paramsPtr = member(auth, type);
-  const Json& params = paramsPtr != nullptr ? *paramsPtr : emptyList();
-  if (type == "basic") {
-    out.type = "basic";
-    model::BasicAuth basic;
-    basic.username = authParam(params, "username", true).value_or("");
-    basic.password = authParam(params, "password", true).value_or("");
-    out.basicAuth = std::move(basic);
-  } else if (type == "bearer") {
-    out.type = "bearer";
-    out.bearerToken = authParam(params, "token", true).value_or("");
-  } else if (type == "apikey") {
-    out.type = "apikey";
-    model::ApiKeyAuth apiKey;
-    apiKey.key = authParam(params, "key", true).value_or("");
-    apiKey.value = authParam(params, "value", true).value_or("");
-    const std::string in = authParam(params, "in", true).value_or("");
-    apiKey.in = in == "query" || in == "cookie" ? in : "header";
-    out.apiKey = std::move(apiKey);
-    // Request assembly sends a key only when it is switched on; an imported key that is never
-    // sent would silently break every request that needs it.
-    out.apiKeyEnabled = true;
-  }
-  return out;
-}
-
-RequestSpec collectionRequest(const Json& request) {
-  RequestSpec spec = model::newRequestSpec();
-  if (request.is_string()) {
-    // The format allows a request written as its URL alone.
-    spec.url = request.get<std::string>();
-    return spec;
-  }
-  if (auto method = textMember(request, "method")) spec.method = upper(*method);
-  for (const Json& entry : listMember(request, "header")) {
-    if (entry.is_object()) spec.headers.push_back(collectionRow(entry));
-  }
-  if (const Json* url = member(request, "url")) {
-    spec.url = collectionUrl(*url);
-    for (const Json& entry : listMember(*url, "query")) {
-      if (entry.is_object()) spec.params.push_back(collectionRow(entry));
-    }
-  }
-  if (const Json* body = member(request, "body"); body != nullptr && body->is_object()) {
-    collectionBody(*body, spec);
-  }
-  if (const Json* auth = member(request, "auth"); auth != nullptr && auth->is_object()) {
-    spec.auth = collectionAuth(*auth);
-  }
-  return spec;
-}
-
-// A description is usually text; any other value (an object with a content type) is carried
-// along unchanged among the record's extra members.
-template <typename Node>
-void copyDescription(const Json& source, Node& node) {
-  const Json* description = member(source, "description");
-  if (description == nullptr || description->is_null()) return;
-  if (description->is_string()) {
-    node.description = description->get<std::string>();
-  } else {
-    node.extra.members()["description"] = *description;
-  }
-}
-
-bool convertItems(const Json& items, std::vector<model::TreeItem>& out, int depth) {
-  if (!items.is_array()) return true;
-  if (depth > maxImportDepth) return false;
-  for (const Json& item : items) {
-    if (!item.is_object()) continue;
-    if (const Json* request = member(item, "request")) {
-      model::SavedRequest saved;
-      saved.id = model::newId();
-      saved.name = textOr(item, "name", "Untitled Request");
-      saved.request = collectionRequest(*request);
-      out.emplace_back(std::move(saved));
-    } else if (const Json* children = member(item, "item")) {
-      model::Folder folder;
-      folder.id = model::newId();
-      folder.name = textOr(item, "name", "Untitled Folder");
-      copyDescription(item, folder);
-      if (!convertItems(*children, folder.items, depth + 1)) return false;
-      out.emplace_back(std::move(folder));
-    }
-  }
-  return true;
-}
-
-// --- single-request import --------------------------------------------------------------------
-
 using Substitutions = std::vector<std::pair<std::string, std::string>>;
 
 Substitutions readVariables(const Json& source) {
@@ -248,7 +304,7 @@ Substitutions readVariables(const Json& source) {
   for (const Json& entry : listMember(source, "variable")) {
     auto key = textMember(entry, "key");
     if (!key) continue;
-    out.emplace_back("{{" + *key + "}}", valueText(entry, "value"));
+    out.emplace_back("{{" + *key + "}}", valueText(JsonNode(entry), "value"));
   }
   return out;
 }
@@ -289,18 +345,18 @@ std::string singleRequestUrl(const Json& url, const Substitutions& variables) {
   if (!url.is_object()) return {};
   if (auto raw = textMember(url, "raw")) return substitute(std::move(*raw), variables);
   std::string out = textOr(url, "protocol", "https") + "://";
-  if (const Json* host = member(url, "host")) out += joinParts(*host, ".");
+  if (const Json* host = member(url, "host")) out += joinParts(JsonNode(*host), ".");
   if (const Json* port = member(url, "port")) {
     if (auto text = scalarText(*port)) out += ":" + *text;
   }
-  if (const Json* path = member(url, "path")) out += "/" + joinParts(*path, "/");
+  if (const Json* path = member(url, "path")) out += "/" + joinParts(JsonNode(*path), "/");
   return substitute(std::move(out), variables);
 }
 
 KeyValueRow enabledRow(const Json& entry, const Substitutions& variables) {
   KeyValueRow row;
-  row.key = substitute(valueText(entry, "key"), variables);
-  row.value = substitute(valueText(entry, "value"), variables);
+  row.key = substitute(valueText(JsonNode(entry), "key"), variables);
+  row.value = substitute(valueText(JsonNode(entry), "value"), variables);
   row.enabled = true;
   return row;
 }
@@ -324,15 +380,15 @@ Status singleRequestBody(const Json& body, const Substitutions& variables, Reque
   } else if (mode == "urlencoded") {
     spec.bodyType = "x-www-form-urlencoded";
     for (const Json& entry : listMember(body, "urlencoded")) {
-      if (entry.is_object() && !isDisabled(entry)) {
+      if (entry.is_object() && !isDisabled(JsonNode(entry))) {
         spec.body.urlencoded.push_back(enabledRow(entry, variables));
       }
     }
   } else if (mode == "formdata") {
     spec.bodyType = "form-data";
     for (const Json& entry : listMember(body, "formdata")) {
-      if (!entry.is_object() || isDisabled(entry)) continue;
-      FormDataRow row = formRow(entry);
+      if (!entry.is_object() || isDisabled(JsonNode(entry))) continue;
+      FormDataRow row = formRow(JsonNode(entry));
       row.key = substitute(std::move(row.key), variables);
       row.value = substitute(std::move(row.value), variables);
       row.enabled = true;
@@ -370,22 +426,25 @@ AuthConfig singleRequestAuth(const Json& auth, const Substitutions& variables) {
   if (paramsPtr == nullptr || !paramsPtr->is_array()) return out;
   const Json& params = *paramsPtr;
   if (type == "bearer") {
-    if (auto token = authParam(params, "token", false)) {
+    if (auto token = authParam(JsonNode(params), "token", false)) {
       out.type = "bearer";
       out.bearerToken = substitute(std::move(*token), variables);
     }
   } else if (type == "basic") {
     out.type = "basic";
     model::BasicAuth basic;
-    basic.username = substitute(authParam(params, "username", false).value_or(""), variables);
-    basic.password = substitute(authParam(params, "password", false).value_or(""), variables);
+    basic.username =
+        substitute(authParam(JsonNode(params), "username", false).value_or(""), variables);
+    basic.password =
+        substitute(authParam(JsonNode(params), "password", false).value_or(""), variables);
     out.basicAuth = std::move(basic);
   } else if (type == "apikey") {
     out.type = "apikey";
     model::ApiKeyAuth apiKey;
-    apiKey.key = substitute(authParam(params, "key", false).value_or("X-API-Key"), variables);
-    apiKey.value = substitute(authParam(params, "value", false).value_or(""), variables);
-    apiKey.in = authParam(params, "in", false).value_or("header");
+    apiKey.key =
+        substitute(authParam(JsonNode(params), "key", false).value_or("X-API-Key"), variables);
+    apiKey.value = substitute(authParam(JsonNode(params), "value", false).value_or(""), variables);
+    apiKey.in = authParam(JsonNode(params), "in", false).value_or("header");
     out.apiKey = std::move(apiKey);
     out.apiKeyEnabled = true;  // as in the collection import: a key that is never sent is lost
   }
@@ -409,12 +468,12 @@ Result<RequestSpec> singleRequest(const Json& request, const Substitutions& vari
   if (const Json* url = member(request, "url")) {
     spec.url = singleRequestUrl(*url, variables);
     for (const Json& entry : listMember(*url, "query")) {
-      if (entry.is_object() && !isDisabled(entry))
+      if (entry.is_object() && !isDisabled(JsonNode(entry)))
         spec.params.push_back(enabledRow(entry, variables));
     }
   }
   for (const Json& entry : listMember(request, "header")) {
-    if (entry.is_object() && !isDisabled(entry))
+    if (entry.is_object() && !isDisabled(JsonNode(entry)))
       spec.headers.push_back(enabledRow(entry, variables));
   }
   if (const Json* body = member(request, "body"); body != nullptr && body->is_object()) {
@@ -441,21 +500,11 @@ bool isPostmanCollection(std::string_view text) {
 }
 
 Result<model::Collection> importPostmanCollection(const Json& json) {
-  const Json* info = member(json, "info");
-  const Json* name = info != nullptr ? member(*info, "name") : nullptr;
-  if (name == nullptr || !name->is_string()) {
-    return Result<model::Collection>::failure(postmanInvalidCollectionMessage, "INVALID_FORMAT");
-  }
-  model::Collection collection;
-  collection.id = model::newId();
-  collection.name = name->get<std::string>();
-  copyDescription(*info, collection);
-  if (const Json* items = member(json, "item")) {
-    if (!convertItems(*items, collection.items, 1)) {
-      return Result<model::Collection>::failure(postmanInvalidCollectionMessage, "TOO_DEEP");
-    }
-  }
-  return collection;
+  return convertCollection(JsonNode(json));
+}
+
+Result<model::Collection> importPostmanCollectionFast(const FastNode& root) {
+  return convertCollection(root);
 }
 
 Result<RequestSpec> importPostmanRequest(std::string_view text) {
@@ -491,7 +540,7 @@ ImportedEnvironment importPostmanEnvironment(const Json& json) {
     if (enabled != nullptr && enabled->is_boolean() && !enabled->get<bool>()) continue;
     auto key = textMember(entry, "key");
     if (!key || key->empty()) continue;
-    out.variables.set(std::move(*key), valueText(entry, "value"));
+    out.variables.set(std::move(*key), valueText(JsonNode(entry), "value"));
   }
   return out;
 }

@@ -15,6 +15,8 @@
 
 namespace vorlent::io {
 
+class FastNode;
+
 inline constexpr const char* postmanInvalidCollectionMessage = "Invalid Postman collection format";
 inline constexpr const char* postmanInvalidJsonMessage =
     "Invalid JSON format. Please paste a valid Postman collection or request.";
@@ -48,6 +50,8 @@ bool isPostmanCollection(const nlohmann::ordered_json& json);
 // The whole item tree as a Collection with new ids; placeholders are left for the program's
 // environments. Fails with "Invalid Postman collection format" without `info.name`.
 Result<model::Collection> importPostmanCollection(const nlohmann::ordered_json& json);
+// The same for a document of the fast reader (io/json_view.h), the way files are imported.
+Result<model::Collection> importPostmanCollectionFast(const FastNode& root);
 
 // The first request of a pasted collection, or a pasted request item, with the collection's
 // variables substituted, for the request editor.

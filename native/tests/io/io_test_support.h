@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -30,6 +31,17 @@ inline const model::SavedRequest* findRequest(const std::vector<model::TreeItem>
     }
   }
   return nullptr;
+}
+
+// The tree as JSON with every id removed, to compare shapes.
+inline nlohmann::ordered_json withoutIds(nlohmann::ordered_json json) {
+  if (json.is_object()) {
+    json.erase("id");
+    for (auto& [key, value] : json.items()) value = withoutIds(value);
+  } else if (json.is_array()) {
+    for (auto& value : json) value = withoutIds(value);
+  }
+  return json;
 }
 
 }  // namespace vorlent::io::testing

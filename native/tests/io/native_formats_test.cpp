@@ -17,6 +17,7 @@ namespace {
 
 using nlohmann::ordered_json;
 using testing::readDataFile;
+using testing::withoutIds;
 
 // --- detection -----------------------------------------------------------------------------------
 
@@ -146,17 +147,6 @@ model::Collection sampleCollection() {
   collection.items.emplace_back(std::move(folder));
   collection.items.emplace_back(savedRequest("Health", "https://x.test/health"));
   return collection;
-}
-
-// The tree as JSON with every id removed, to compare shapes.
-ordered_json withoutIds(ordered_json json) {
-  if (json.is_object()) {
-    json.erase("id");
-    for (auto& [key, value] : json.items()) value = withoutIds(value);
-  } else if (json.is_array()) {
-    for (auto& value : json) value = withoutIds(value);
-  }
-  return json;
 }
 
 std::set<std::string> treeIds(const std::vector<model::TreeItem>& items) {

@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "io/format_detection.h"
 #include "io/io_test_support.h"
+#include "io/json_view.h"
+#include "io/native_formats.h"
 #include "model/tree.h"
 
 namespace vorlent::io {
@@ -37,13 +40,25 @@ FormDataRow formRow(std::string key, std::string value, std::string type, bool e
   return out;
 }
 
-class PostmanCollectionImport : public ::testing::Test {
+// Collections are read from a document (pasted or already parsed) or from a file's text, which
+// takes the fast reader: every case below holds for both.
+enum class Reader { document, fileText };
+
+class PostmanCollectionImport : public ::testing::TestWithParam<Reader> {
  protected:
   void SetUp() override {
-    source = ordered_json::parse(readDataFile("postman/collection.json"));
-    auto imported = importPostmanCollection(source);
-    ASSERT_TRUE(imported.ok()) << imported.message();
-    collection = std::move(imported).value();
+    const std::string text = readDataFile("postman/collection.json");
+    source = ordered_json::parse(text);
+    if (GetParam() == Reader::document) {
+      auto imported = importPostmanCollection(source);
+      ASSERT_TRUE(imported.ok()) << imported.message();
+      collection = std::move(imported).value();
+    } else {
+      auto imported = convertImport(text, "unknown");
+      ASSERT_TRUE(imported.ok()) << imported.message();
+      ASSERT_EQ(imported->format, "postman");
+      collection = std::move(imported->collection);
+    }
   }
 
   const SavedRequest& request(std::string_view name) {
@@ -57,7 +72,7 @@ class PostmanCollectionImport : public ::testing::Test {
   model::Collection collection;
 };
 
-TEST_F(PostmanCollectionImport, KeepsTheTreeInFileOrderAndDropsItemsWithoutRequestOrChildren) {
+TEST_P(PostmanCollectionImport, KeepsTheTreeInFileOrderAndDropsItemsWithoutRequestOrChildren) {
   EXPECT_EQ(collection.name, "Shop API");
   EXPECT_EQ(collection.description, "Orders and users");
   std::vector<std::string> names;
@@ -78,7 +93,7 @@ TEST_F(PostmanCollectionImport, KeepsTheTreeInFileOrderAndDropsItemsWithoutReque
   EXPECT_EQ(ids.count("5b0c4d1e-0000-4000-8000-000000000001"), 0U);
 }
 
-TEST_F(PostmanCollectionImport, KeepsDisabledRowsAsDisabledAndTheRawUrlWithItsQuery) {
+TEST_P(PostmanCollectionImport, KeepsDisabledRowsAsDisabledAndTheRawUrlWithItsQuery) {
   const auto& spec = request("List users").request;
   EXPECT_EQ(spec.method, "GET");
   EXPECT_EQ(spec.url, "{{base}}/users?page=2&draft=1");
@@ -88,14 +103,14 @@ TEST_F(PostmanCollectionImport, KeepsDisabledRowsAsDisabledAndTheRawUrlWithItsQu
   EXPECT_TRUE(spec.pathParams.empty());
 }
 
-TEST_F(PostmanCollectionImport, BuildsUrlsWithoutRawFromHostAndPath) {
+TEST_P(PostmanCollectionImport, BuildsUrlsWithoutRawFromHostAndPath) {
   // Labels and segments are joined; the port is not used; text host and path are taken as is.
   EXPECT_EQ(request("Upload avatar").request.url, "http://api.shop.test/avatars/7");
   EXPECT_EQ(request("Login").request.url, "{{host}}/session");
   EXPECT_EQ(request("Create user").request.url, "{{base}}/users");
 }
 
-TEST_F(PostmanCollectionImport, MapsEveryBodyMode) {
+TEST_P(PostmanCollectionImport, MapsEveryBodyMode) {
   struct Case {
     const char* name;
     const char* bodyType;
@@ -116,7 +131,7 @@ TEST_F(PostmanCollectionImport, MapsEveryBodyMode) {
   EXPECT_EQ(request("Search").request.body, model::RequestBody{});
 }
 
-TEST_F(PostmanCollectionImport, ReadsAuthParametersAsListOrObject) {
+TEST_P(PostmanCollectionImport, ReadsAuthParametersAsListOrObject) {
   const auto& bearer = request("List users").request.auth;
   EXPECT_EQ(bearer.type, "bearer");
   EXPECT_EQ(bearer.bearerToken, "{{token}}");
@@ -148,6 +163,12 @@ TEST_F(PostmanCollectionImport, ReadsAuthParametersAsListOrObject) {
   EXPECT_EQ(request("Empty json").request.auth.type, "none");
 }
 
+INSTANTIATE_TEST_SUITE_P(Readers, PostmanCollectionImport,
+                         ::testing::Values(Reader::document, Reader::fileText),
+                         [](const ::testing::TestParamInfo<Reader>& param) {
+                           return param.param == Reader::document ? "Document" : "FileText";
+                         });
+
 TEST(PostmanCollection, FailsWithoutInfoName) {
   for (const char* text :
        {R"({"item": []})", R"({"info": {}, "item": []})", R"({"info": {"name": 3}})", "[]"}) {
@@ -170,6 +191,85 @@ TEST(PostmanCollection, FallbackNamesAndTextRequests) {
   // A description object passes through unchanged.
   const ordered_json written = *result;
   EXPECT_EQ(written["description"]["type"], "text/markdown");
+}
+
+// A file's text goes through the fast reader when it can; whatever it holds, the collection
+// must be the one the general reader's document gives.
+TEST(PostmanCollection, FileTextReadsAsTheDocumentDoes) {
+  const auto collectionOf = [](std::string_view items, std::string_view info = "") {
+    return std::string(R"({"info": {"name": "C", "schema": "postman-collection")") +
+           std::string(info) + "}, \"item\": " + std::string(items) + "}";
+  };
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"repeated keys keep the last value",
+       collectionOf(R"([{"name": "a", "name": "b", "request": {"method": "get", "method": "put",
+         "url": "u1", "url": {"raw": "u2"}}}])")},
+      {"scalars of every kind as values", collectionOf(R"([{"name": "r", "request": {"header": [
+         {"key": 1, "value": -0}, {"key": true, "value": 1.0}, {"key": "e", "value": 1e2},
+         {"key": "big", "value": 18446744073709551615}, {"key": "neg", "value": -7},
+         {"key": "null", "value": null}, {"key": "list", "value": [1]},
+         {"key": "off", "value": "x", "disabled": true}, {"key": "odd", "disabled": "yes"}]}}])")},
+      {"integer beyond 64 bits (general reader only)",
+       collectionOf(R"([{"name": "r", "request": {"header": [
+         {"key": "huge", "value": 123456789012345678901234567890}]}}])")},
+      {"urls from parts",
+       collectionOf(
+           R"([{"request": {"url": {"protocol": "https", "host": ["api", 2, {"value": "x"}],
+         "path": "p/q", "query": [{"key": "a", "value": 1}, "skipped"]}}},
+         {"request": {"url": {"host": "h", "path": [1, true, null, {"value": null}]}}},
+         {"request": {"url": {"host": "h"}}}, {"request": {"url": 5}}])")},
+      {"bodies and auth", collectionOf(R"([{"request": {"body": {"mode": "raw", "raw": "",
+         "options": {"raw": {"language": "json"}}},
+         "auth": {"type": "apikey", "apikey": {"key": "K", "value": 2, "in": "query"}}}},
+         {"request": {"body": {"mode": "formdata", "formdata": [{"key": "f", "type": "file",
+           "src": "/x"}, 3]}, "auth": {"type": "basic", "basic": [{"key": "username",
+           "value": "u"}, {"key": "username", "value": "second"}]}}},
+         {"request": {"body": {"mode": "urlencoded", "urlencoded": {"not": "a list"}},
+           "auth": {"type": "bearer"}}}])")},
+      {"descriptions of any shape",
+       collectionOf(R"([{"name": "F", "description": {"content": "d", "type": "text/markdown",
+         "content": "last", "n": [1, 2.5, -3, {"deep": null}]}, "item": [{"request": "u"}]},
+         {"name": "G", "description": "text", "item": []},
+         {"name": "H", "description": null, "item": {}}])",
+                    R"(, "description": [1, "two"])")},
+      {"escapes and text outside ASCII",
+       collectionOf(R"([{"name": "caf\u00e9 \ud83d\ude00 \u0000 \"q\" \\", "request": "\/x"}])")},
+      {"byte-order mark and stray controls",
+       "\xEF\xBB\xBF \x01" + collectionOf(R"([{"name": "a\u0001", "request": {}}])") + "\x02\n"},
+      {"items that are no objects", collectionOf(R"([1, "x", null, [], {}])")},
+      {"no items", R"({"info": {"name": "C", "schema": "postman-collection"}})"},
+      {"folders nested deep", collectionOf("[" +
+                                           [] {
+                                             std::string deep;
+                                             for (int i = 0; i < 100; ++i)
+                                               deep += R"({"name": "f", "item": [)";
+                                             deep += R"({"request": "u"})";
+                                             for (int i = 0; i < 100; ++i) deep += "]}";
+                                             return deep;
+                                           }() +
+                                           "]")},
+      {"name that is no text", R"({"info": {"name": 5, "schema": "postman-collection"}})"},
+      {"YAML (general reader only)",
+       "info:\n  name: Y\n  schema: postman-collection\nitem:\n  - name: r\n    request: u\n"},
+  };
+  for (const auto& c : cases) {
+    auto fromText = convertImport(c.text, "postman");
+    auto document = parseImportText(c.text);
+    ASSERT_TRUE(document.has_value()) << c.name;
+    auto fromDocument = importPostmanCollection(*document);
+    ASSERT_EQ(fromText.ok(), fromDocument.ok()) << c.name;
+    if (!fromText.ok()) {
+      EXPECT_EQ(fromText.error().code, fromDocument.error().code) << c.name;
+      EXPECT_EQ(fromText.message(), fromDocument.message()) << c.name;
+      continue;
+    }
+    EXPECT_EQ(testing::withoutIds(ordered_json(fromText->collection)),
+              testing::withoutIds(ordered_json(*fromDocument)))
+        << c.name;
+  }
 }
 
 // --- single-request import ---------------------------------------------------------------------
