@@ -39,16 +39,7 @@ cp web/test-results/vitest-junit.xml "$results/" 2>/dev/null
 step e2e-tests bash -c "cd web && VORLENT_BIN=$root/build/native/app/vorlent npm run --silent e2e"
 cp web/test-results/e2e-junit.xml "$results/" 2>/dev/null
 
-desktop_self_test() {
-  local data
-  data=$(mktemp -d)
-  WEBKIT_DISABLE_COMPOSITING_MODE=1 timeout 120 xvfb-run -a -s "-screen 0 1280x900x24" \
-    build/native/app/vorlent --self-test --data-dir "$data" --screenshot "$results/desktop.png"
-  local status=$?
-  rm -rf "$data"
-  return $status
-}
-step desktop-window desktop_self_test
+step desktop-window scripts/desktop_check.sh build/native/app/vorlent "$results/desktop.png"
 
 step sanitizer-build scripts/build.sh build-asan -DVORLENT_SANITIZE=ON -DVORLENT_BUILD_APP=OFF \
   -DVORLENT_BUILD_WEB=OFF -DCMAKE_BUILD_TYPE=Debug

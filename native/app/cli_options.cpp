@@ -22,7 +22,7 @@ const char* usageText() {
          "  vorlent [--data-dir DIR]              open the desktop window\n"
          "  vorlent serve [--port N] [--host ADDR] [--data-dir DIR]\n"
          "                                        serve the UI to a local browser\n"
-         "  vorlent --self-test [--screenshot FILE]\n"
+         "  vorlent --self-test [--screenshot FILE] [--send URL]\n"
          "                                        open the window, check the bridge, exit\n"
          "  vorlent convert [--from auto|curl|postman|native|openapi|dotenv]\n"
          "                  [--to native|curl[:unix|powershell|cmd]] FILE|-\n"
@@ -75,9 +75,16 @@ Result<CliOptions> parseCliOptions(const std::vector<std::string>& args) {
       auto path = value("--screenshot");
       if (!path) return Result<CliOptions>(path.error());
       options.screenshotPath = *path;
+    } else if (arg == "--send" && options.mode == Mode::Desktop) {
+      auto url = value("--send");
+      if (!url) return Result<CliOptions>(url.error());
+      options.selfTestSendUrl = *url;
     } else {
       return Result<CliOptions>::failure("unknown argument '" + arg + "'");
     }
+  }
+  if (!options.selfTestSendUrl.empty() && !options.selfTest) {
+    return Result<CliOptions>::failure("--send only works with --self-test");
   }
   return options;
 }

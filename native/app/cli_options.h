@@ -22,6 +22,7 @@ struct CliOptions {
   // desktop
   bool selfTest = false;
   std::string screenshotPath;
+  std::string selfTestSendUrl;
   // convert
   ConvertOptions convert;
 };

@@ -15,8 +15,8 @@
 #include "bridge/curl_commands.h"
 #include "bridge/event_hub.h"
 #include "bridge/history_commands.h"
-#include "bridge/import_commands.h"
 #include "bridge/host_commands.h"
+#include "bridge/import_commands.h"
 #include "bridge/send_commands.h"
 #include "bridge/send_flow_commands.h"
 #include "bridge/spec_commands.h"
@@ -207,8 +207,9 @@ int main(int argc, char** argv) {
   const int status =
       options.mode == Mode::Serve
           ? runServe(commands, config->value(), options, events)
-          : vorlent::desktop::runDesktop(commands, config->value(),
-                                         {options.selfTest, options.screenshotPath}, events);
+          : vorlent::desktop::runDesktop(
+                commands, config->value(),
+                {options.selfTest, options.screenshotPath, options.selfTestSendUrl}, events);
   if (auto flushed = persistence.flush(); !flushed) {
     std::fprintf(stderr, "vorlent: Failed to flush persist on close: %s\n",
                  flushed.message().c_str());

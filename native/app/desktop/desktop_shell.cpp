@@ -204,10 +204,35 @@ await ipc.invoke('set_stored_data', { key, value });
 const back = await ipc.invoke('get_stored_data', { key });
 await ipc.invoke('remove_stored_data', { key });
 if (back !== value) throw new Error('storage round trip answered ' + JSON.stringify(back));
+// With a URL given, go through the editor as a user would: type it, press Send, wait for the
+// response to be shown.
+let sent = null;
+if (sendUrl) {
+  const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
+  let input = null;
+  // The editor is loaded after the start-up gate opens.
+  while (!(input = document.querySelector('input[aria-label="URL"]'))) {
+    if (Date.now() > deadline) throw new Error('the URL field did not appear');
+    await new Promise((r) => setTimeout(r, 20));
+  }
+  input.focus();
+  Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, sendUrl);
+  input.dispatchEvent(new Event('input', { bubbles: true }));
+  await frame();
+  document.querySelector('[data-testid="send-button"]').click();
+  const until = Date.now() + 20000;
+  let status = null;
+  while (!(status = document.querySelector('[data-testid="response-status"]'))) {
+    if (Date.now() > until) throw new Error('no response was shown after Send');
+    await new Promise((r) => setTimeout(r, 20));
+  }
+  const text = (id) => document.querySelector('[data-testid="' + id + '"]')?.textContent ?? '';
+  sent = { status: status.textContent, time: text('response-time'), size: text('response-size') };
+}
 // Let styles injected at first render settle before anyone takes a picture.
 await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 500)));
 const nav = performance.getEntriesByType('navigation')[0];
-return JSON.stringify({ page: document.title + ' ' + window.innerWidth + 'x' + window.innerHeight, readyAt,
+return JSON.stringify({ page: document.title + ' ' + window.innerWidth + 'x' + window.innerHeight, readyAt, sent,
   navigationStart: performance.timeOrigin, domContentLoaded: nav ? nav.domContentLoadedEventEnd : null });
 )JS";
 
@@ -251,6 +276,17 @@ void onSelfTestScript(GObject* source, GAsyncResult* res, gpointer data) {
   }
   std::fprintf(stdout, "self-test: page answered: %s\n",
                answer.value("page", std::string()).c_str());
+  if (!shell->options.sendUrl.empty()) {
+    const auto sent = answer.find("sent");
+    if (sent == answer.end() || !sent->is_object()) {
+      shell->finishSelfTest(1, "the page did not report the send");
+      return;
+    }
+    std::fprintf(stdout, "self-test: sent GET %s: %s, %s, %s\n", shell->options.sendUrl.c_str(),
+                 sent->value("status", std::string()).c_str(),
+                 sent->value("time", std::string()).c_str(),
+                 sent->value("size", std::string()).c_str());
+  }
   // Start-up figures for the benchmark script: the page is usable at `readyAt`.
   if (const auto started = processStartEpochMs()) {
     std::fprintf(stdout, "self-test: ready after %.0f ms\n",
@@ -274,7 +310,12 @@ void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* shell = static_cast<Shell*>(data);
   if (event != WEBKIT_LOAD_FINISHED || !shell->options.selfTest || shell->selfTestStarted) return;
   shell->selfTestStarted = true;
-  webkit_web_view_call_async_javascript_function(view, kSelfTestScript, -1, nullptr, nullptr,
+  GVariantBuilder arguments;
+  g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
+  g_variant_builder_add(&arguments, "{sv}", "sendUrl",
+                        g_variant_new_string(shell->options.sendUrl.c_str()));
+  webkit_web_view_call_async_javascript_function(view, kSelfTestScript, -1,
+                                                 g_variant_builder_end(&arguments), nullptr,
                                                  nullptr, nullptr, onSelfTestScript, shell);
 }
 

@@ -13,6 +13,8 @@ struct DesktopOptions {
   // and exit 0 only when all of that worked.
   bool selfTest = false;
   std::string screenshotPath;
+  // Also type this URL into the editor, press Send and wait for the response to show.
+  std::string sendUrl;
 };
 
 // Opens the window on the embedded UI and runs the GTK main loop until the window is gone.

@@ -13,11 +13,13 @@ TEST(CliOptions, ParsesEachMode) {
   EXPECT_EQ(serve->host, "127.0.0.1") << "serve must stay on loopback unless asked";
   EXPECT_EQ(serve->dataDir, "/tmp/x");
 
-  auto desktop = parseCliOptions({"--self-test", "--screenshot", "/tmp/s.png"});
+  auto desktop = parseCliOptions(
+      {"--self-test", "--screenshot", "/tmp/s.png", "--send", "http://127.0.0.1:9/a"});
   ASSERT_TRUE(desktop.ok());
   EXPECT_EQ(desktop->mode, Mode::Desktop);
   EXPECT_TRUE(desktop->selfTest);
   EXPECT_EQ(desktop->screenshotPath, "/tmp/s.png");
+  EXPECT_EQ(desktop->selfTestSendUrl, "http://127.0.0.1:9/a");
 }
 
 TEST(CliOptions, RejectsBadInput) {
@@ -28,6 +30,8 @@ TEST(CliOptions, RejectsBadInput) {
       {{"--port", "1"}, "unknown argument '--port'"},
       {{"serve", "--self-test"}, "unknown argument '--self-test'"},
       {{"--bogus"}, "unknown argument '--bogus'"},
+      {{"--send", "http://127.0.0.1:9/"}, "--send only works with --self-test"},
+      {{"serve", "--send", "http://127.0.0.1:9/"}, "unknown argument '--send'"},
   };
   for (const auto& [args, message] : cases) {
     auto parsed = parseCliOptions(args);
