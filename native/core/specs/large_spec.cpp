@@ -1,6 +1,7 @@
 #include "specs/large_spec.h"
 
 #include <cstdio>
+#include <cstring>
 #include <set>
 
 #include "platform/utf8.h"
@@ -16,44 +17,82 @@ bool isSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-// Occurrences of `word` (case ignored) followed by an optional quote, optional white space and
-// a colon: a key named `word`, or ending in it.
-std::size_t countKeys(std::string_view text, std::string_view word) {
-  std::size_t count = 0;
-  for (std::size_t i = 0; i + word.size() <= text.size(); ++i) {
-    bool match = true;
-    for (std::size_t k = 0; k < word.size(); ++k) {
-      if (lowerAscii(text[i + k]) != word[k]) {
-        match = false;
-        break;
-      }
-    }
-    if (!match) continue;
-    std::size_t j = i + word.size();
-    if (j < text.size() && (text[j] == '"' || text[j] == '\'')) ++j;
-    while (j < text.size() && isSpace(text[j])) ++j;
-    if (j < text.size() && text[j] == ':') {
-      ++count;
-      i += word.size() - 1;
-    }
-  }
-  return count;
-}
-
 bool isNameChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-void collectSchemaNames(std::string_view text, std::string_view prefix,
-                        std::set<std::string, std::less<>>& names) {
-  std::size_t pos = 0;
-  while ((pos = text.find(prefix, pos)) != std::string_view::npos) {
-    std::size_t start = pos + prefix.size();
-    std::size_t end = start;
-    while (end < text.size() && isNameChar(text[end])) ++end;
-    if (end > start) names.emplace(text.substr(start, end - start));
-    pos = end > start ? end : start;
+// Whether `word` (lower case; case ignored in the text) ends just before `end`.
+bool endsWithWord(std::string_view text, std::size_t end, std::string_view word) {
+  if (end < word.size()) return false;
+  std::size_t start = end - word.size();
+  for (std::size_t k = 0; k < word.size(); ++k) {
+    if (lowerAscii(text[start + k]) != word[k]) return false;
   }
+  return true;
+}
+
+struct KeyCounts {
+  std::size_t refs = 0;
+  std::size_t methods = 0;
+};
+
+// Keys are counted from their colons: a key named `$ref` or a method name (or ending in one),
+// followed by an optional quote and optional white space, then the colon. Walking back from
+// each colon finds every such key in one pass over the text; no two of the words end alike, so
+// a colon closes at most one of them.
+KeyCounts countKeys(std::string_view text) {
+  static constexpr std::string_view kMethods[] = {"get",   "post", "put",     "delete",
+                                                  "patch", "head", "options", "trace"};
+  KeyCounts counts;
+  const char* data = text.data();
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const void* found = std::memchr(data + pos, ':', text.size() - pos);
+    if (found == nullptr) break;
+    std::size_t colon = static_cast<std::size_t>(static_cast<const char*>(found) - data);
+    pos = colon + 1;
+    std::size_t end = colon;
+    while (end > 0 && isSpace(text[end - 1])) --end;
+    if (end > 0 && (text[end - 1] == '"' || text[end - 1] == '\'')) --end;
+    if (end == 0) continue;
+    char last = lowerAscii(text[end - 1]);
+    if (last == 'f') {
+      if (endsWithWord(text, end, "$ref")) ++counts.refs;
+      continue;
+    }
+    for (auto method : kMethods) {
+      if (method.back() == last && endsWithWord(text, end, method)) {
+        ++counts.methods;
+        break;
+      }
+    }
+  }
+  return counts;
+}
+
+// Distinct names after `#/components/schemas/` or `#/definitions/`.
+std::size_t countSchemaNames(std::string_view text) {
+  static constexpr std::string_view kPrefixes[] = {"#/components/schemas/", "#/definitions/"};
+  std::set<std::string_view> names;
+  const char* data = text.data();
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const void* found = std::memchr(data + pos, '#', text.size() - pos);
+    if (found == nullptr) break;
+    pos = static_cast<std::size_t>(static_cast<const char*>(found) - data);
+    std::size_t next = pos + 1;
+    for (auto prefix : kPrefixes) {
+      if (text.substr(pos, prefix.size()) != prefix) continue;
+      std::size_t start = pos + prefix.size();
+      std::size_t end = start;
+      while (end < text.size() && isNameChar(text[end])) ++end;
+      if (end > start) names.emplace(text.substr(start, end - start));
+      next = end;
+      break;
+    }
+    pos = next;
+  }
+  return names.size();
 }
 
 }  // namespace
@@ -70,16 +109,11 @@ LargeSpecInfo detectLargeSpec(std::string_view text, const LargeSpecOverrides& o
   if (overrides.maxSchemaProperties) t.maxSchemaProperties = *overrides.maxSchemaProperties;
 
   info.fileSizeBytes = text.size();
-  std::size_t refs = countKeys(text, "$ref");
-  std::set<std::string, std::less<>> names;
-  collectSchemaNames(text, "#/components/schemas/", names);
-  collectSchemaNames(text, "#/definitions/", names);
-  for (const char* method : {"get", "post", "put", "delete", "patch", "head", "options", "trace"}) {
-    info.estimatedOperations += countKeys(text, method);
-  }
+  auto keys = countKeys(text);
+  info.estimatedOperations = keys.methods;
   info.enabled = info.fileSizeBytes >= t.fileSizeBytes ||
-                 info.estimatedOperations >= t.operationCount || names.size() >= t.schemaCount ||
-                 refs >= t.refCount;
+                 info.estimatedOperations >= t.operationCount ||
+                 countSchemaNames(text) >= t.schemaCount || keys.refs >= t.refCount;
   return info;
 }
 
