@@ -57,8 +57,7 @@ PipelineResult runSpecPipeline(std::string_view text, const PipelineOptions& opt
   refOptions.skipSchemaResolution = result.largeSpec.enabled;
   refOptions.baseUri = options.baseUri;
   refOptions.maxExpandedNodes = options.maxExpandedNodes;
-  auto resolved = resolveSpecRefs(parsed.data, refOptions);
-  parsed.data = Json();  // the unresolved tree is no longer needed; free it early
+  auto resolved = resolveSpecRefs(std::move(parsed.data), refOptions);
   append(result.issues, std::move(resolved.issues));
 
   append(result.issues, validateSpecSemantics(resolved.resolved));

@@ -11,54 +11,126 @@ class Resolver {
  public:
   Resolver(const Json& root, const RefOptions& options) : root_(root), options_(options) {}
 
-  Json walk(const Json& node, const std::string& path, int depth, std::size_t nesting) {
+  // Finds every reference the document itself holds and notes its expansion in `replacements`
+  // without changing anything yet: expansions copy their targets from the untouched document.
+  // Visits nodes, counts them and reports issues exactly as `expand` would over the whole tree.
+  void scan(Json& node, int depth, std::size_t nesting) {
     if (depth > options_.maxDepth) {
-      issues.push_back(makeIssue(IssueLevel::Error, "CIRCULAR_REF",
-                                 "Max $ref resolution depth (" + std::to_string(options_.maxDepth) +
-                                     ") exceeded at " + path,
-                                 path, "Check for deeply nested or circular references"));
+      depthExceeded();
+      return;
+    }
+    ++nodes_;
+    if (node.is_array()) {
+      for (std::size_t i = 0; i < node.size(); ++i) {
+        PathSegment segment(path_, i);
+        scan(node[i], depth, nesting + 1);
+      }
+      return;
+    }
+    if (!node.is_object()) return;
+    if (const auto* ref = textMember(node, "$ref")) {
+      if (skipsRefHere()) return;
+      replacements.emplace_back(&node, resolve(*ref, depth, nesting));
+      return;
+    }
+    if (skipsObjectHere()) return;
+    for (auto& [key, value] : node.items()) {
+      PathSegment segment(path_, key);
+      scan(value, depth, nesting + 1);
+    }
+  }
+
+  // A copy of `node` with its references expanded.
+  Json expand(const Json& node, int depth, std::size_t nesting) {
+    if (depth > options_.maxDepth) {
+      depthExceeded();
       return node;
     }
     ++nodes_;
     if (node.is_array()) {
       Json out = Json::array();
+      auto& items = *out.get_ptr<Json::array_t*>();
+      items.reserve(node.size());
       for (std::size_t i = 0; i < node.size(); ++i) {
-        out.push_back(walk(node[i], path + "/" + std::to_string(i), depth, nesting + 1));
+        PathSegment segment(path_, i);
+        items.push_back(expand(node[i], depth, nesting + 1));
       }
       return out;
     }
     if (!node.is_object()) return node;
     if (const auto* ref = textMember(node, "$ref")) {
-      if (options_.skipSchemaResolution &&
-          (path.starts_with("/components/schemas") || path.find("/schema") != std::string::npos)) {
-        return node;
-      }
-      return resolve(*ref, path, depth, nesting);
+      if (skipsRefHere()) return node;
+      return resolve(*ref, depth, nesting);
     }
-    if (options_.skipSchemaResolution && path == "/components/schemas") return node;
+    if (skipsObjectHere()) return node;
     Json out = Json::object();
+    // Keys of a parsed object are distinct already, so members go straight to the end.
+    auto& members = *out.get_ptr<Json::object_t*>();
+    members.reserve(node.size());
     for (const auto& [key, value] : node.items()) {
-      out[key] = walk(value, path + "/" + escapePointerSegment(key), depth, nesting + 1);
+      PathSegment segment(path_, key);
+      members.emplace_back(key, expand(value, depth, nesting + 1));
     }
     return out;
   }
 
   Issues issues;
+  std::vector<std::pair<Json*, Json>> replacements;
 
  private:
+  // Appends one segment to the JSON pointer of the node being visited for as long as it lives.
+  class PathSegment {
+   public:
+    PathSegment(std::string& path, std::size_t index) : path_(path), size_(path.size()) {
+      path_ += '/';
+      path_ += std::to_string(index);
+    }
+    PathSegment(std::string& path, std::string_view key) : path_(path), size_(path.size()) {
+      path_ += '/';
+      if (key.find_first_of("~/") == std::string_view::npos) {
+        path_ += key;
+      } else {
+        path_ += escapePointerSegment(key);
+      }
+    }
+    PathSegment(const PathSegment&) = delete;
+    PathSegment& operator=(const PathSegment&) = delete;
+    ~PathSegment() { path_.resize(size_); }
+
+   private:
+    std::string& path_;
+    std::size_t size_;
+  };
+
+  void depthExceeded() {
+    issues.push_back(makeIssue(IssueLevel::Error, "CIRCULAR_REF",
+                               "Max $ref resolution depth (" + std::to_string(options_.maxDepth) +
+                                   ") exceeded at " + path_,
+                               path_, "Check for deeply nested or circular references"));
+  }
+
+  bool skipsRefHere() const {
+    return options_.skipSchemaResolution &&
+           (path_.starts_with("/components/schemas") || path_.find("/schema") != std::string::npos);
+  }
+
+  bool skipsObjectHere() const {
+    return options_.skipSchemaResolution && path_ == "/components/schemas";
+  }
+
   static Json marker(const char* kind, const std::string& ref) { return Json{{kind, ref}}; }
 
   Json unresolved(const std::string& ref) { return marker("$unresolved", ref); }
 
-  bool overBudget(const std::string& path, std::size_t nesting) {
+  bool overBudget(std::size_t nesting) {
     if (limitHit_) return true;
     if (nodes_ > options_.maxExpandedNodes) {
       limitHit_ = true;
       issues.push_back(makeIssue(
           IssueLevel::Error, "EXPANSION_LIMIT",
           "Resolved document exceeds " + std::to_string(options_.maxExpandedNodes) +
-              " nodes; further $ref expansions were left unresolved (first at " + path + ")",
-          path, "Check for parts that are referred to many times over, or split the spec"));
+              " nodes; further $ref expansions were left unresolved (first at " + path_ + ")",
+          path_, "Check for parts that are referred to many times over, or split the spec"));
       return true;
     }
     if (nesting > options_.maxNesting) {
@@ -66,48 +138,48 @@ class Resolver {
       issues.push_back(makeIssue(
           IssueLevel::Error, "EXPANSION_LIMIT",
           "Resolved document nests deeper than " + std::to_string(options_.maxNesting) +
-              " levels; further $ref expansions were left unresolved (first at " + path + ")",
-          path, "Check for deeply nested references"));
+              " levels; further $ref expansions were left unresolved (first at " + path_ + ")",
+          path_, "Check for deeply nested references"));
       return true;
     }
     return false;
   }
 
-  Json resolve(const std::string& ref, const std::string& path, int depth, std::size_t nesting) {
+  Json resolve(const std::string& ref, int depth, std::size_t nesting) {
     for (const auto& active : chain_) {
       if (active == ref) {
         issues.push_back(makeIssue(IssueLevel::Warning, "CIRCULAR_REF",
-                                   "Circular reference detected: " + ref, path));
+                                   "Circular reference detected: " + ref, path_));
         return marker("$circularRef", ref);
       }
     }
     if (ref.starts_with("#")) {
       if (!ref.starts_with("#/")) {
         issues.push_back(makeIssue(IssueLevel::Error, "INVALID_REF_FORMAT",
-                                   "Invalid JSON pointer: " + ref, path));
+                                   "Invalid JSON pointer: " + ref, path_));
         return unresolved(ref);
       }
       const Json* target = followLocalPointer(root_, ref);
       if (target == nullptr) {
         issues.push_back(makeIssue(IssueLevel::Error, "UNRESOLVED_REF",
-                                   "Cannot resolve ref: " + ref, path,
+                                   "Cannot resolve ref: " + ref, path_,
                                    "Check that the path \"" + ref + "\" exists in your spec"));
         return unresolved(ref);
       }
-      if (overBudget(path, nesting)) return unresolved(ref);
+      if (overBudget(nesting)) return unresolved(ref);
       chain_.push_back(ref);
-      Json out = walk(*target, path, depth + 1, nesting);
+      Json out = expand(*target, depth + 1, nesting);
       chain_.pop_back();
       return out;
     }
     if (ref.starts_with("./") || ref.starts_with("../")) {
       if (options_.baseUri) {
         issues.push_back(makeIssue(IssueLevel::Warning, "UNRESOLVED_REF",
-                                   "External file refs not yet supported: " + ref, path,
+                                   "External file refs not yet supported: " + ref, path_,
                                    "Inline the referenced content or use a bundled spec"));
       } else {
         issues.push_back(makeIssue(IssueLevel::Error, "UNRESOLVED_REF",
-                                   "Cannot resolve relative ref without base URI: " + ref, path,
+                                   "Cannot resolve relative ref without base URI: " + ref, path_,
                                    "Provide a base directory when importing from a file"));
       }
       return unresolved(ref);
@@ -115,16 +187,16 @@ class Resolver {
     if (ref.starts_with("http://") || ref.starts_with("https://")) {
       if (options_.allowRemote) {
         issues.push_back(makeIssue(IssueLevel::Warning, "UNRESOLVED_REF",
-                                   "Remote ref fetching not implemented: " + ref, path));
+                                   "Remote ref fetching not implemented: " + ref, path_));
       } else {
         issues.push_back(makeIssue(
-            IssueLevel::Error, "UNRESOLVED_REF", "Remote ref not allowed: " + ref, path,
+            IssueLevel::Error, "UNRESOLVED_REF", "Remote ref not allowed: " + ref, path_,
             "Remote refs are disabled by default. Use a local copy of the referenced schema."));
       }
       return unresolved(ref);
     }
     issues.push_back(makeIssue(IssueLevel::Error, "INVALID_REF_FORMAT",
-                               "Invalid $ref format: " + ref, path,
+                               "Invalid $ref format: " + ref, path_,
                                "Use \"#/path/to/component\" for local refs"));
     return unresolved(ref);
   }
@@ -132,6 +204,7 @@ class Resolver {
   const Json& root_;
   const RefOptions& options_;
   std::vector<std::string> chain_;
+  std::string path_;
   std::size_t nodes_ = 0;
   bool limitHit_ = false;
 };
@@ -166,12 +239,22 @@ const Json* followLocalPointer(const Json& root, std::string_view ref) {
   }
 }
 
-ResolvedSpec resolveSpecRefs(const Json& document, const RefOptions& options) {
-  Resolver resolver(document, options);
+ResolvedSpec resolveSpecRefs(Json&& document, const RefOptions& options) {
   ResolvedSpec result;
-  result.resolved = resolver.walk(document, "", 0, 0);
-  result.issues = std::move(resolver.issues);
+  {
+    Resolver resolver(document, options);
+    resolver.scan(document, 0, 0);
+    // No reference sits inside another one the scan expanded, so each replacement leaves the
+    // places of the others untouched.
+    for (auto& [node, expansion] : resolver.replacements) *node = std::move(expansion);
+    result.issues = std::move(resolver.issues);
+  }
+  result.resolved = std::move(document);
   return result;
+}
+
+ResolvedSpec resolveSpecRefs(const Json& document, const RefOptions& options) {
+  return resolveSpecRefs(Json(document), options);
 }
 
 }  // namespace vorlent::specs

@@ -29,6 +29,8 @@ struct ResolvedSpec {
 // become `{ "$circularRef": ref }`, anything that cannot be followed `{ "$unresolved": ref }`.
 // Nothing is ever fetched.
 ResolvedSpec resolveSpecRefs(const Json& document, const RefOptions& options = {});
+// The same, reusing the document's own tree for the result instead of copying it.
+ResolvedSpec resolveSpecRefs(Json&& document, const RefOptions& options = {});
 
 // Follows a local `#/...` pointer from the root; nullptr when it does not lead anywhere.
 const Json* followLocalPointer(const Json& root, std::string_view ref);
