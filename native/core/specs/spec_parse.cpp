@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "specs/json_reader.h"
 #include "specs/yaml_json.h"
 
 namespace vorlent::specs {
@@ -58,6 +59,11 @@ struct JsonAttempt {
 
 JsonAttempt parseJson(std::string_view text, const ParseLimits& limits) {
   JsonAttempt attempt;
+  if (auto fast = readJsonFast(text, limits.maxDepth)) {
+    attempt.ok = true;
+    attempt.value = std::move(*fast);
+    return attempt;
+  }
   if (auto at = tooDeepAt(text, limits.maxDepth); at != std::string_view::npos) {
     attempt.message = "document nests deeper than " + std::to_string(limits.maxDepth) + " levels";
     attempt.location = locationOf(text, at);

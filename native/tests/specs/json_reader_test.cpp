@@ -1,0 +1,103 @@
+#include "specs/json_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vorlent::specs {
+namespace {
+
+// Same value and, all the way down, the same kind of number: later stages tell unsigned,
+// signed and floating point apart.
+void expectSameTree(const Json& actual, const Json& expected, const std::string& where = "") {
+  ASSERT_EQ(actual.type(), expected.type()) << "at '" << where << "'";
+  if (actual.is_object()) {
+    ASSERT_EQ(actual.size(), expected.size()) << "at '" << where << "'";
+    auto e = expected.begin();
+    for (auto a = actual.begin(); a != actual.end(); ++a, ++e) {
+      ASSERT_EQ(a.key(), e.key()) << "at '" << where << "'";
+      expectSameTree(a.value(), e.value(), where + "/" + a.key());
+    }
+  } else if (actual.is_array()) {
+    ASSERT_EQ(actual.size(), expected.size()) << "at '" << where << "'";
+    for (std::size_t i = 0; i < actual.size(); ++i) {
+      expectSameTree(actual[i], expected[i], where + "/" + std::to_string(i));
+    }
+  } else {
+    EXPECT_EQ(actual.dump(), expected.dump()) << "at '" << where << "'";
+  }
+}
+
+TEST(ReadJsonFast, GivesWhatTheLibraryGives) {
+  const char* texts[] = {
+      R"({"openapi":"3.1.0","paths":{},"list":[],"nested":[[{}],[1,[2,[3]]]]})",
+      " \t\r\n{ \"a\" : [ true , false , null ] } \n",
+      // Numbers keep the library's kinds: unsigned, signed, floating point once out of range.
+      "[0, -0, 7, -7, 1.0, -0.0, 1e3, 1E+3, 2.5e-3, 0.1, 123456789.123456789]",
+      "[9223372036854775807, 9223372036854775808, 18446744073709551615, 18446744073709551616]",
+      "[-9223372036854775808, -9223372036854775809, 1.7976931348623157e308, 5e-324]",
+      // Escapes, surrogate pairs, raw multi-byte text and an escaped NUL.
+      R"(["\"\\\/\b\f\n\r\t", "\u00e9\u20AC\ud83d\ude00", "\u0000x"])",
+      "[\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xED\x9F\xBF \xF4\x8F\xBF\xBF\"]",
+      // A repeated key keeps its first place and takes the last value, in small and big objects.
+      R"({"a":1,"b":2,"a":3})",
+      R"({"k0":0,"k1":1,"k2":2,"k3":3,"k4":4,"k5":5,"k6":6,"k7":7,"k8":8,"k9":9,"k10":10,
+          "k11":11,"k12":12,"k13":13,"k14":14,"k15":15,"k16":16,"k3":{"x":[1]},"k17":17})",
+      R"("just text")",
+      "42",
+  };
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    auto fast = readJsonFast(text, 50);
+    ASSERT_TRUE(fast.has_value());
+    expectSameTree(*fast, Json::parse(text));
+  }
+}
+
+TEST(ReadJsonFast, LeavesWhatItDoesNotTakeToTheLibrary) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool libraryReadsIt;
+  };
+  const Case cases[] = {
+      {"empty", "", false},
+      {"trailing comma", R"({"a":1,})", false},
+      {"missing colon", R"({"a" 1})", false},
+      {"unterminated array", "[1,2", false},
+      {"unterminated string", "[\"abc", false},
+      {"content after the value", "{} x", false},
+      {"leading zero", "[01]", false},
+      {"bare dot", "[1.]", false},
+      {"bare exponent", "[1e]", false},
+      {"plus sign", "[+1]", false},
+      {"single quotes", "['a']", false},
+      {"raw tab in text", "[\"a\tb\"]", false},
+      {"bad escape", R"(["\x"])", false},
+      {"short unicode escape", R"(["\u12"])", false},
+      {"lone high surrogate", R"(["\ud800"])", false},
+      {"lone low surrogate", R"(["\udc00"])", false},
+      {"high surrogate then non-surrogate", R"(["\ud800\u0041"])", false},
+      {"invalid UTF-8 byte", "[\"a\xFF\"]", false},
+      {"overlong UTF-8", "[\"\xC0\xAF\"]", false},
+      {"UTF-8 surrogate", "[\"\xED\xA0\x80\"]", false},
+      {"UTF-8 past U+10FFFF", "[\"\xF4\x90\x80\x80\"]", false},
+      {"truncated UTF-8", "[\"\xE2\x82\"]", false},
+      {"misspelt literal", "[tru]", false},
+      {"comment", "[1 /* c */]", false},
+      {"too deep", std::string(51, '[') + std::string(51, ']'), true},
+      {"number beyond double", "[1e999]", false},
+      {"number below double", "[1e-999]", true},
+      {"byte-order mark", "\xEF\xBB\xBF[]", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(readJsonFast(c.text, 50).has_value());
+    EXPECT_EQ(Json::accept(c.text), c.libraryReadsIt);
+  }
+  // Nesting up to the limit is read.
+  EXPECT_TRUE(readJsonFast(std::string(50, '[') + std::string(50, ']'), 50).has_value());
+}
+
+}  // namespace
+}  // namespace vorlent::specs
