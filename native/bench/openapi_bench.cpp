@@ -33,10 +33,10 @@ int main(int argc, char** argv) {
   }
   auto pipeline = runSpecPipeline(*text);
   IndexOptions options;
-  options.content = *text;
+  options.content = std::move(*text);
   options.source = {"file", argv[1], std::filesystem::path(argv[1]).filename().string()};
   options.largeSpecMode = pipeline.largeSpec.enabled;
-  auto built = buildSpecIndex(pipeline, options);
+  auto built = takeSpecIndex(pipeline, options);
   if (!built) {
     std::fprintf(stderr, "%s\n", built.message().c_str());
     return 1;

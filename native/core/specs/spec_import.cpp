@@ -24,7 +24,8 @@ ImportPreview indexed(PipelineResult pipeline, const std::string& content,
   indexOptions.source = source;
   indexOptions.displayName = options.displayName;
   indexOptions.importedAt = options.importedAt;
-  auto built = buildSpecIndex(preview.pipeline, indexOptions);
+  // The index holds the normalised document from here on; the preview keeps the findings.
+  auto built = takeSpecIndex(preview.pipeline, indexOptions);
   if (built) {
     preview.index = std::move(*built);
   } else {

@@ -131,11 +131,15 @@ store::SpecSource readSource(const Json& source) {
   return out;
 }
 
-Result<BuiltIndex> buildSpecIndex(const PipelineResult& result, const IndexOptions& options) {
-  if (!result.spec) {
-    return Result<BuiltIndex>::failure("Cannot create index from failed parse result");
-  }
+namespace {
+
+// Parts of the result's spec are moved out of `movable` when it is given, else copied.
+Result<BuiltIndex> indexOf(const PipelineResult& result, NormalisedSpec* movable,
+                           const IndexOptions& options) {
   const auto& spec = *result.spec;
+  auto give = [&spec, movable](Json NormalisedSpec::*part) -> Json {
+    return movable != nullptr ? std::move(movable->*part) : spec.*part;
+  };
   BuiltIndex built;
   built.fingerprint = sha256Hex(options.content);
   const auto* title = textMember(spec.info, "title");
@@ -147,13 +151,22 @@ Result<BuiltIndex> buildSpecIndex(const PipelineResult& result, const IndexOptio
 
   std::set<std::string> tags;
   std::set<std::string> methods;
+  // Tags and methods repeat across operations; only a new one costs a set insertion.
+  const std::string* lastTag = nullptr;
+  const std::string* lastMethod = nullptr;
   for (const auto& op : spec.operations) {
     if (const auto* list = member(op, "tags"); list && list->is_array()) {
       for (const auto& tag : *list) {
-        if (tag.is_string()) tags.insert(tag.get<std::string>());
+        if (!tag.is_string()) continue;
+        const auto& text = *tag.get_ptr<const std::string*>();
+        if (lastTag == nullptr || *lastTag != text) tags.insert(text);
+        lastTag = &text;
       }
     }
-    if (const auto* method = textMember(op, "method")) methods.insert(*method);
+    if (const auto* method = textMember(op, "method")) {
+      if (lastMethod == nullptr || *lastMethod != *method) methods.insert(*method);
+      lastMethod = method;
+    }
   }
 
   Json& index = built.index;
@@ -170,16 +183,40 @@ Result<BuiltIndex> buildSpecIndex(const PipelineResult& result, const IndexOptio
   index["source"] = sourceJson(options.source);
   index["importedAt"] = options.importedAt.empty() ? isoNow() : options.importedAt;
   if (options.baseDir) index["refResolution"] = Json{{"baseDir", *options.baseDir}};
-  index["servers"] = spec.servers;
-  index["securitySchemes"] = spec.securitySchemes;
-  index["globalSecurity"] = spec.globalSecurity;
-  index["operations"] = spec.operations;
+  index["servers"] = give(&NormalisedSpec::servers);
+  index["securitySchemes"] = give(&NormalisedSpec::securitySchemes);
+  index["globalSecurity"] = give(&NormalisedSpec::globalSecurity);
+  Json operations = Json::array();
+  if (movable != nullptr) {
+    *operations.get_ptr<Json::array_t*>() = std::move(movable->operations);
+  } else {
+    *operations.get_ptr<Json::array_t*>() = spec.operations;
+  }
+  index["operations"] = std::move(operations);
   index["stats"] = Json{{"totalOperations", result.stats.totalOperations},
                         {"usableOperations", result.stats.usableOperations},
                         {"blockedOperations", result.stats.blockedOperations},
                         {"tags", tags},
                         {"methods", methods}};
   index["issues"] = result.issues;
+  return built;
+}
+
+}  // namespace
+
+Result<BuiltIndex> buildSpecIndex(const PipelineResult& result, const IndexOptions& options) {
+  if (!result.spec) {
+    return Result<BuiltIndex>::failure("Cannot create index from failed parse result");
+  }
+  return indexOf(result, nullptr, options);
+}
+
+Result<BuiltIndex> takeSpecIndex(PipelineResult& result, const IndexOptions& options) {
+  if (!result.spec) {
+    return Result<BuiltIndex>::failure("Cannot create index from failed parse result");
+  }
+  auto built = indexOf(result, &*result.spec, options);
+  result.spec.reset();
   return built;
 }
 

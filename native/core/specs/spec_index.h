@@ -29,6 +29,9 @@ struct BuiltIndex {
 
 // The index record of a pipeline result; fails for a failed result, which has no spec.
 Result<BuiltIndex> buildSpecIndex(const PipelineResult& result, const IndexOptions& options);
+// The same, moving the normalised document into the index rather than copying it: `result`
+// keeps its outcome, issues and stats but no longer has a spec.
+Result<BuiltIndex> takeSpecIndex(PipelineResult& result, const IndexOptions& options);
 
 // SHA-256 of the bytes as 64 lower-case hexadecimal digits.
 std::string sha256Hex(std::string_view bytes);

@@ -71,24 +71,39 @@ class Normaliser {
     return out;
   }
 
+  // A node read with the keys of the component its `$ref` names underneath its own, without
+  // copying either.
+  struct Merged {
+    const Json& node;
+    const Json* component = nullptr;
+
+    const Json* get(std::string_view key) const {
+      if (const auto* own = member(node, key)) return own;
+      return component != nullptr ? member(*component, key) : nullptr;
+    }
+    const std::string* text(std::string_view key) const {
+      const auto* value = get(key);
+      return value != nullptr && value->is_string() ? value->get_ptr<const std::string*>()
+                                                    : nullptr;
+    }
+  };
+
   // A `$ref` to `#/components/<section>/<name>` merged under the component's own keys.
-  Json mergeComponent(const Json& node, std::string_view section) const {
+  Merged mergeComponent(const Json& node, std::string_view section) const {
     const auto* ref = textMember(node, "$ref");
     if (ref == nullptr) {
       if (const auto* unresolved = textMember(node, "$unresolved")) ref = unresolved;
     }
-    if (ref == nullptr) return node;
+    if (ref == nullptr) return {node};
     std::string prefix = "#/components/" + std::string(section) + "/";
-    if (!ref->starts_with(prefix)) return node;
+    if (!ref->starts_with(prefix)) return {node};
     std::string name = ref->substr(prefix.size());
-    if (name.empty() || name.find('/') != std::string::npos) return node;
+    if (name.empty() || name.find('/') != std::string::npos) return {node};
     const auto* components = member(root_, "components");
     const auto* group = components ? member(*components, section) : nullptr;
     const auto* target = group ? member(*group, unescapePointerSegment(name)) : nullptr;
-    if (target == nullptr || !target->is_object()) return node;
-    Json merged = *target;
-    for (const auto& [key, value] : node.items()) merged[key] = value;
-    return merged;
+    if (target == nullptr || !target->is_object()) return {node};
+    return {node, target};
   }
 
   Json examples(const Json& node) const {
@@ -106,29 +121,28 @@ class Normaliser {
 
   // nullopt for a parameter without `name` or `in`.
   std::optional<Json> parameter(const Json& raw) const {
-    Json node = mergeComponent(raw, "parameters");
-    const auto* name = member(node, "name");
-    const auto* in = member(node, "in");
+    auto node = mergeComponent(raw, "parameters");
+    const auto* name = node.get("name");
+    const auto* in = node.get("in");
     if (name == nullptr || in == nullptr || !name->is_string() || !in->is_string()) {
       return std::nullopt;
     }
     Json out = Json::object();
     out["name"] = *name;
     out["in"] = *in;
-    const auto* required = member(node, "required");
+    const auto* required = node.get("required");
     out["required"] = (required != nullptr && required->is_boolean() && required->get<bool>()) ||
                       in->get<std::string>() == "path";
-    if (const auto* deprecated = member(node, "deprecated");
-        deprecated && deprecated->is_boolean()) {
+    if (const auto* deprecated = node.get("deprecated"); deprecated && deprecated->is_boolean()) {
       out["deprecated"] = *deprecated;
     }
-    copyDescription(node, out);
-    if (const auto* allow = member(node, "allowEmptyValue"); allow && allow->is_boolean()) {
+    if (const auto* text = node.text("description")) out["description"] = description(*text);
+    if (const auto* allow = node.get("allowEmptyValue"); allow && allow->is_boolean()) {
       out["allowEmptyValue"] = *allow;
     }
-    if (const auto* s = member(node, "schema")) out["schema"] = schema(*s, 0);
-    if (const auto* example = member(node, "example")) out["example"] = *example;
-    if (const auto* list = member(node, "examples"); list && list->is_object()) {
+    if (const auto* s = node.get("schema")) out["schema"] = schema(*s, 0);
+    if (const auto* example = node.get("example")) out["example"] = *example;
+    if (const auto* list = node.get("examples"); list && list->is_object()) {
       out["examples"] = examples(*list);
     }
     return out;
@@ -159,12 +173,12 @@ class Normaliser {
   }
 
   Json requestBody(const Json& raw) const {
-    Json node = mergeComponent(raw, "requestBodies");
+    auto node = mergeComponent(raw, "requestBodies");
     Json out = Json::object();
-    const auto* required = member(node, "required");
+    const auto* required = node.get("required");
     out["required"] = required != nullptr && required->is_boolean() && required->get<bool>();
-    copyDescription(node, out);
-    if (const auto* c = member(node, "content")) out["content"] = content(*c);
+    if (const auto* text = node.text("description")) out["description"] = description(*text);
+    if (const auto* c = node.get("content")) out["content"] = content(*c);
     return out;
   }
 
@@ -172,15 +186,15 @@ class Normaliser {
     Json out = Json::object();
     if (node == nullptr || !node->is_object()) return out;
     for (const auto& [status, raw] : node->items()) {
-      Json response = mergeComponent(raw, "responses");
+      auto response = mergeComponent(raw, "responses");
       Json entry = Json::object();
-      const auto* text = textMember(response, "description");
+      const auto* text = response.text("description");
       entry["description"] = text ? description(*text) : std::string();
-      if (const auto* headers = member(response, "headers")) {
+      if (const auto* headers = response.get("headers")) {
         entry["headers"] = headers->is_object() ? *headers : Json::object();
       }
       if (!large_.enabled) {
-        if (const auto* c = member(response, "content")) entry["content"] = content(*c);
+        if (const auto* c = response.get("content")) entry["content"] = content(*c);
       }
       out[status] = std::move(entry);
     }
