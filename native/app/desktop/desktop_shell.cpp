@@ -5,8 +5,10 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "assets/asset_catalog.h"
 #include "bridge/event_sink.h"
@@ -370,6 +372,13 @@ int runDesktop(bridge::CommandTable& commands, const config::HostConfig& config,
                                              "user-content-manager", content, nullptr));
   g_object_unref(content);
   g_object_unref(context);
+  // The UI is forms, lists and text: painting without a compositor starts faster and saves
+  // about a hundred MiB across the engine's processes. VORLENT_GPU_COMPOSITING=1 turns it back on.
+  const char* compositing = std::getenv("VORLENT_GPU_COMPOSITING");
+  if (compositing == nullptr || std::string_view(compositing) != "1") {
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(shell->view),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
   if (options.selfTest) {
     // The page's console is the only witness when something fails to load in the window.
     webkit_settings_set_enable_write_console_messages_to_stdout(

@@ -13,9 +13,12 @@ import { SendProvider } from '../editor/send_context';
 import { isMacPlatform } from '../common/format';
 import './layout.css';
 
-// The workspace carries the code viewer and the editor's tables: loaded after the frame is up.
-const Sidebar = lazy(() => import('./sidebar').then((m) => ({ default: m.Sidebar })));
-const RequestWorkspace = lazy(() => import('../editor/request_workspace').then((m) => ({ default: m.RequestWorkspace })));
+// The workspace carries the code viewer and the editor's tables: rendered after the frame is up,
+// but fetched from the start, side by side with the state, so no load waits on another.
+const sidebarModule = import('./sidebar');
+const workspaceModule = import('../editor/request_workspace');
+const Sidebar = lazy(() => sidebarModule.then((m) => ({ default: m.Sidebar })));
+const RequestWorkspace = lazy(() => workspaceModule.then((m) => ({ default: m.RequestWorkspace })));
 
 interface AppLayoutProps {
   /** The theme shown, resolved from the `ui` slice. */
