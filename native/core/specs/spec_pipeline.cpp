@@ -57,6 +57,10 @@ PipelineResult runSpecPipeline(std::string_view text, const PipelineOptions& opt
   refOptions.skipSchemaResolution = result.largeSpec.enabled;
   refOptions.baseUri = options.baseUri;
   refOptions.maxExpandedNodes = options.maxExpandedNodes;
+  // The checks and the normaliser below read only part of the document; in large mode that
+  // part leaves out what responses return.
+  refOptions.expandReadPartsOnly = true;
+  refOptions.responseContentUnread = result.largeSpec.enabled;
   auto resolved = resolveSpecRefs(std::move(parsed.data), refOptions);
   append(result.issues, std::move(resolved.issues));
 

@@ -1,6 +1,7 @@
 #include "specs/spec_refs.h"
 
 #include <charconv>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,7 @@ class Resolver {
     ++nodes_;
     if (node.is_array()) {
       for (std::size_t i = 0; i < node.size(); ++i) {
-        PathSegment segment(path_, i);
+        PathSegment segment(*this, i);
         scan(node[i], depth, nesting + 1);
       }
       return;
@@ -30,77 +31,135 @@ class Resolver {
     if (!node.is_object()) return;
     if (const auto* ref = textMember(node, "$ref")) {
       if (skipsRefHere()) return;
-      replacements.emplace_back(&node, resolve(*ref, depth, nesting));
+      Json expansion = resolve(*ref, depth, nesting);
+      if (unread_ == 0) replacements.emplace_back(&node, std::move(expansion));
       return;
     }
     if (skipsObjectHere()) return;
     for (auto& [key, value] : node.items()) {
-      PathSegment segment(path_, key);
+      PathSegment segment(*this, key);
       scan(value, depth, nesting + 1);
     }
   }
 
-  // A copy of `node` with its references expanded.
+  // A copy of `node` with its references expanded; in a part nobody reads, only the walk
+  // happens and the result is null.
   Json expand(const Json& node, int depth, std::size_t nesting) {
     if (depth > options_.maxDepth) {
       depthExceeded();
-      return node;
+      return kept(node);
     }
     ++nodes_;
     if (node.is_array()) {
       Json out = Json::array();
       auto& items = *out.get_ptr<Json::array_t*>();
-      items.reserve(node.size());
+      if (unread_ == 0) items.reserve(node.size());
       for (std::size_t i = 0; i < node.size(); ++i) {
-        PathSegment segment(path_, i);
-        items.push_back(expand(node[i], depth, nesting + 1));
+        PathSegment segment(*this, i);
+        Json item = expand(node[i], depth, nesting + 1);
+        if (unread_ == 0) items.push_back(std::move(item));
       }
-      return out;
+      return unread_ == 0 ? out : Json();
     }
-    if (!node.is_object()) return node;
+    if (!node.is_object()) return kept(node);
     if (const auto* ref = textMember(node, "$ref")) {
-      if (skipsRefHere()) return node;
+      if (skipsRefHere()) return kept(node);
       return resolve(*ref, depth, nesting);
     }
-    if (skipsObjectHere()) return node;
+    if (skipsObjectHere()) return kept(node);
     Json out = Json::object();
     // Keys of a parsed object are distinct already, so members go straight to the end.
     auto& members = *out.get_ptr<Json::object_t*>();
-    members.reserve(node.size());
+    if (unread_ == 0) members.reserve(node.size());
     for (const auto& [key, value] : node.items()) {
-      PathSegment segment(path_, key);
-      members.emplace_back(key, expand(value, depth, nesting + 1));
+      PathSegment segment(*this, key);
+      Json member = expand(value, depth, nesting + 1);
+      if (unread_ == 0) members.emplace_back(key, std::move(member));
     }
-    return out;
+    return unread_ == 0 ? out : Json();
   }
 
   Issues issues;
   std::vector<std::pair<Json*, Json>> replacements;
 
  private:
-  // Appends one segment to the JSON pointer of the node being visited for as long as it lives.
+  // Appends one segment to the JSON pointer of the node being visited for as long as it lives,
+  // and notes when that node lies in a part the import never reads.
   class PathSegment {
    public:
-    PathSegment(std::string& path, std::size_t index) : path_(path), size_(path.size()) {
-      path_ += '/';
-      path_ += std::to_string(index);
+    PathSegment(Resolver& resolver, std::size_t index)
+        : resolver_(resolver), size_(resolver.path_.size()) {
+      resolver_.path_ += '/';
+      resolver_.path_ += std::to_string(index);
+      enter();
     }
-    PathSegment(std::string& path, std::string_view key) : path_(path), size_(path.size()) {
-      path_ += '/';
+    PathSegment(Resolver& resolver, std::string_view key)
+        : resolver_(resolver), size_(resolver.path_.size()) {
+      auto& path = resolver_.path_;
+      path += '/';
       if (key.find_first_of("~/") == std::string_view::npos) {
-        path_ += key;
+        path += key;
       } else {
-        path_ += escapePointerSegment(key);
+        path += escapePointerSegment(key);
       }
+      enter();
     }
     PathSegment(const PathSegment&) = delete;
     PathSegment& operator=(const PathSegment&) = delete;
-    ~PathSegment() { path_.resize(size_); }
+    ~PathSegment() {
+      if (unread_) --resolver_.unread_;
+      --resolver_.segments_;
+      resolver_.path_.resize(size_);
+    }
 
    private:
-    std::string& path_;
+    void enter() {
+      ++resolver_.segments_;
+      unread_ = resolver_.options_.expandReadPartsOnly && resolver_.unread_ == 0 &&
+                resolver_.segments_ <= kUnreadDepth && resolver_.unreadHere();
+      if (unread_) ++resolver_.unread_;
+    }
+
+    Resolver& resolver_;
     std::size_t size_;
+    bool unread_ = false;
   };
+
+  // Segments a path needs before `unreadHere` can say yes.
+  static constexpr std::size_t kUnreadDepth = 6;
+
+  // Whether the node at `path_` lies in a part the import never reads: top-level members other
+  // than the ones checked and normalised, component sections other than those merged or copied
+  // into operations, and, when the import leaves them out, the content of responses.
+  bool unreadHere() const {
+    std::string_view segments[kUnreadDepth];
+    std::size_t count = 0;
+    std::string_view rest = path_;
+    while (!rest.empty() && count < kUnreadDepth) {
+      rest.remove_prefix(1);
+      auto slash = rest.find('/');
+      segments[count++] = rest.substr(0, slash);
+      rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
+    }
+    if (count != segments_) return false;
+    auto oneOf = [](std::string_view segment, std::initializer_list<std::string_view> names) {
+      for (auto name : names) {
+        if (segment == name) return true;
+      }
+      return false;
+    };
+    if (count == 1) {
+      return !oneOf(segments[0],
+                    {"openapi", "swagger", "info", "servers", "paths", "components", "security"});
+    }
+    if (count == 2 && segments[0] == "components") {
+      return !oneOf(segments[1], {"parameters", "requestBodies", "responses", "securitySchemes"});
+    }
+    return count == 6 && options_.responseContentUnread && segments[0] == "paths" &&
+           segments[3] == "responses" && segments[5] == "content";
+  }
+
+  Json kept(const Json& node) const { return unread_ == 0 ? node : Json(); }
 
   void depthExceeded() {
     issues.push_back(makeIssue(IssueLevel::Error, "CIRCULAR_REF",
@@ -205,6 +264,8 @@ class Resolver {
   const RefOptions& options_;
   std::vector<std::string> chain_;
   std::string path_;
+  std::size_t segments_ = 0;  // in path_
+  int unread_ = 0;            // above zero inside a part nobody reads
   std::size_t nodes_ = 0;
   bool limitHit_ = false;
 };

@@ -18,6 +18,12 @@ struct RefOptions {
   // markers and one EXPANSION_LIMIT error says so.
   std::size_t maxExpandedNodes = 2'000'000;
   std::size_t maxNesting = 400;
+  // For a caller that reads only part of the result (the import does): references everywhere
+  // are still followed, counted and reported, but expansions are built only where the import
+  // reads them, and elsewhere the `$ref` objects stay as they are.
+  bool expandReadPartsOnly = false;
+  // With the above: the content of operations' responses counts as unread too.
+  bool responseContentUnread = false;
 };
 
 struct ResolvedSpec {

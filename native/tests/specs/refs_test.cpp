@@ -186,5 +186,67 @@ TEST(ResolveSpecRefs, SchemaSkippingKeepsSchemaReferencesAsWritten) {
             (Json{{"$ref", "#/components/schemas/A"}}));
 }
 
+TEST(ResolveSpecRefs, ReadPartsOnlyReportsTheSameButBuildsOnlyWhatIsRead) {
+  Json document = {
+      {"openapi", "3.1.0"},
+      {"x-webhooks", {{"w", {{"$ref", "#/components/examples/big"}}}}},
+      {"tags", Json::array({{{"$ref", "#/nowhere"}}})},
+      {"paths",
+       {{"/a",
+         {{"get",
+           {{"parameters", Json::array({{{"$ref", "#/components/parameters/P"}}})},
+            {"responses",
+             {{"200",
+               {{"description", "ok"},
+                {"content",
+                 {{"application/json",
+                   {{"examples",
+                     {{"e", {{"$ref", "#/components/examples/big"}}},
+                      {"m", {{"$ref", "#/components/examples/missing"}}}}}}}}}}}}}}}}}}},
+      {"components",
+       {{"parameters", {{"P", {{"name", "p"}, {"in", "query"}}}}},
+        {"examples",
+         {{"big", {{"value", {{"self", {{"$ref", "#/components/examples/big"}}}}}}},
+          {"copy", {{"$ref", "#/components/examples/big"}}}}}}}};
+  RefOptions full;
+  full.skipSchemaResolution = true;
+  auto reference = resolveSpecRefs(document, full);
+
+  struct Case {
+    const char* name;
+    bool responseContentUnread;
+    bool contentExpanded;
+  };
+  const Case cases[] = {{"response content read", false, true},
+                        {"response content unread", true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RefOptions options = full;
+    options.expandReadPartsOnly = true;
+    options.responseContentUnread = c.responseContentUnread;
+    auto result = resolveSpecRefs(document, options);
+    // Cycles and broken references in unread parts are still found, in the same order.
+    EXPECT_EQ(result.issues, reference.issues);
+    const Json& resolved = result.resolved;
+    EXPECT_EQ(resolved["paths"]["/a"]["get"]["parameters"][0],
+              (Json{{"name", "p"}, {"in", "query"}}));
+    EXPECT_EQ(resolved["x-webhooks"], document["x-webhooks"]);
+    EXPECT_EQ(resolved["tags"], document["tags"]);
+    EXPECT_EQ(resolved["components"]["examples"], document["components"]["examples"]);
+    const Json& examples = resolved["paths"]["/a"]["get"]["responses"]["200"]["content"]
+                                   ["application/json"]["examples"];
+    const Json& expected = c.contentExpanded
+                               ? reference.resolved["paths"]["/a"]["get"]["responses"]["200"]
+                                                   ["content"]["application/json"]["examples"]
+                               : document["paths"]["/a"]["get"]["responses"]["200"]["content"]
+                                         ["application/json"]["examples"];
+    EXPECT_EQ(examples, expected);
+  }
+  // Taking the document instead of copying it gives the same result.
+  auto moved = resolveSpecRefs(Json(document), full);
+  EXPECT_EQ(moved.resolved, reference.resolved);
+  EXPECT_EQ(moved.issues, reference.issues);
+}
+
 }  // namespace
 }  // namespace vorlent::specs
