@@ -1,5 +1,6 @@
 #include "specs/spec_issue.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -198,8 +199,191 @@ std::string toValidUtf8(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// Length of the well-formed UTF-8 sequence at `pos` (by the ranges the JSON library accepts),
+// or 0.
+std::size_t sequenceLength(std::string_view text, std::size_t pos) {
+  auto lead = static_cast<unsigned char>(text[pos]);
+  std::size_t extra = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    extra = 1;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    extra = 2;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    extra = 3;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (text.size() - pos <= extra) return 0;
+  for (std::size_t i = 1; i <= extra; ++i) {
+    auto next = static_cast<unsigned char>(text[pos + i]);
+    if (next < low || next > high) return 0;
+    low = 0x80;
+    high = 0xBF;
+  }
+  return extra + 1;
+}
+
+// Writes JSON text exactly as the library's `dump` with the replacing error handler does, in
+// larger steps; the rare cases it does not handle itself (floating-point numbers, text that is
+// not valid UTF-8) it asks the library for.
+class JsonWriter {
+ public:
+  JsonWriter(std::string& out, int indent) : out_(out), indent_(indent) {}
+
+  void write(const Json& value, std::size_t depth) {
+    switch (value.type()) {
+      case Json::value_t::object: {
+        const auto& members = *value.get_ptr<const Json::object_t*>();
+        if (members.empty()) {
+          out_ += "{}";
+          return;
+        }
+        out_ += '{';
+        bool first = true;
+        for (const auto& [key, member] : members) {
+          if (!first) out_ += ',';
+          first = false;
+          newLine(depth + 1);
+          text(key);
+          out_ += ':';
+          if (indent_ >= 0) out_ += ' ';
+          write(member, depth + 1);
+        }
+        newLine(depth);
+        out_ += '}';
+        return;
+      }
+      case Json::value_t::array: {
+        const auto& items = *value.get_ptr<const Json::array_t*>();
+        if (items.empty()) {
+          out_ += "[]";
+          return;
+        }
+        out_ += '[';
+        bool first = true;
+        for (const auto& item : items) {
+          if (!first) out_ += ',';
+          first = false;
+          newLine(depth + 1);
+          write(item, depth + 1);
+        }
+        newLine(depth);
+        out_ += ']';
+        return;
+      }
+      case Json::value_t::string:
+        text(*value.get_ptr<const std::string*>());
+        return;
+      case Json::value_t::boolean:
+        out_ += value.get<bool>() ? "true" : "false";
+        return;
+      case Json::value_t::null:
+        out_ += "null";
+        return;
+      case Json::value_t::number_integer:
+        number(value.get<std::int64_t>());
+        return;
+      case Json::value_t::number_unsigned:
+        number(value.get<std::uint64_t>());
+        return;
+      default:
+        out_ += value.dump(indent_, ' ', false, Json::error_handler_t::replace);
+        return;
+    }
+  }
+
+ private:
+  void newLine(std::size_t depth) {
+    if (indent_ < 0) return;
+    out_ += '\n';
+    out_.append(depth * static_cast<std::size_t>(indent_), ' ');
+  }
+
+  template <typename Number>
+  void number(Number value) {
+    char buffer[24];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out_.append(buffer, result.ptr);
+  }
+
+  void text(std::string_view value) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::size_t mark = out_.size();
+    out_ += '"';
+    std::size_t pos = 0;
+    while (pos < value.size()) {
+      std::size_t start = pos;
+      while (pos < value.size()) {
+        auto c = static_cast<unsigned char>(value[pos]);
+        if (c < 0x20 || c == '"' || c == '\\' || c >= 0x80) break;
+        ++pos;
+      }
+      out_.append(value.data() + start, pos - start);
+      if (pos == value.size()) break;
+      auto c = static_cast<unsigned char>(value[pos]);
+      if (c >= 0x80) {
+        std::size_t length = sequenceLength(value, pos);
+        if (length == 0) {
+          // The library decides how ill-formed bytes are replaced.
+          out_.resize(mark);
+          out_ += Json(std::string(value)).dump(-1, ' ', false, Json::error_handler_t::replace);
+          return;
+        }
+        out_.append(value.data() + pos, length);
+        pos += length;
+        continue;
+      }
+      switch (c) {
+        case '"':
+          out_ += "\\\"";
+          break;
+        case '\\':
+          out_ += "\\\\";
+          break;
+        case '\b':
+          out_ += "\\b";
+          break;
+        case '\f':
+          out_ += "\\f";
+          break;
+        case '\n':
+          out_ += "\\n";
+          break;
+        case '\r':
+          out_ += "\\r";
+          break;
+        case '\t':
+          out_ += "\\t";
+          break;
+        default:
+          out_ += "\\u00";
+          out_ += kHex[c >> 4];
+          out_ += kHex[c & 0x0F];
+          break;
+      }
+      ++pos;
+    }
+    out_ += '"';
+  }
+
+  std::string& out_;
+  int indent_;
+};
+
+}  // namespace
+
 std::string dumpJson(const Json& value, int indent) {
-  return value.dump(indent, ' ', false, Json::error_handler_t::replace);
+  std::string out;
+  JsonWriter(out, indent).write(value, 0);
+  return out;
 }
 
 const Json* member(const Json& object, std::string_view key) {

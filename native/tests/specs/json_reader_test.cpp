@@ -99,5 +99,34 @@ TEST(ReadJsonFast, LeavesWhatItDoesNotTakeToTheLibrary) {
   EXPECT_TRUE(readJsonFast(std::string(50, '[') + std::string(50, ']'), 50).has_value());
 }
 
+TEST(DumpJson, WritesWhatTheLibraryWrites) {
+  Json nested = Json::parse(R"({"a":[1,-2,3.5,true,null,{},[]],"b":{"c":{"d":"e"}},"":""})");
+  const Json values[] = {
+      nested,
+      Json::object(),
+      Json::array(),
+      Json::array({Json::object(), Json::array(), Json::array({Json::array()})}),
+      // Numbers of every kind, including floating point the library formats itself.
+      Json::array({0, -1, 18446744073709551615ULL, -9223372036854775807LL - 1, 0.1, -0.0, 1e300,
+                   2.5e-8, 100.0}),
+      // Escapes, control characters, DEL, multi-byte text and keys that need escaping.
+      Json{{"q\"b\\s/", "\b\f\n\r\t\x01\x1f\x7f"},
+           {"caf\xC3\xA9", "\xF0\x9F\x98\x80 \xE2\x82\xAC"}},
+      // Text that is not UTF-8 is replaced the way the library replaces it.
+      Json{{"bad\xFF", Json::array({"a\xC3", "\xED\xA0\x80x", "\xF4\x90\x80\x80", "ok"})}},
+      "plain",
+      42,
+      nullptr,
+  };
+  for (const auto& value : values) {
+    for (int indent : {-1, 0, 1, 2, 4}) {
+      SCOPED_TRACE(std::to_string(indent) + " " +
+                   value.dump(-1, ' ', true, Json::error_handler_t::replace));
+      EXPECT_EQ(dumpJson(value, indent),
+                value.dump(indent, ' ', false, Json::error_handler_t::replace));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vorlent::specs
