@@ -4,9 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "specs/json_reader.h"
 #include "specs/operation_render.h"
 #include "specs/operation_search.h"
 #include "specs/quick_convert.h"
@@ -18,7 +20,22 @@ namespace {
 
 using namespace vorlent::specs;  // NOLINT(google-build-using-namespace)
 
+// The direct JSON reader must give exactly the library's value, or leave the text to it.
+void compareJsonReaders(std::string_view text) {
+  auto fast = readJsonFast(text, 64);
+  if (!fast) return;
+  Json expected;
+  try {
+    expected = Json::parse(text);
+  } catch (const std::exception&) {
+    std::abort();  // read text the library refuses
+  }
+  auto dump = [](const Json& json) { return json.dump(-1, ' ', true); };
+  if (dump(*fast) != dump(expected)) std::abort();
+}
+
 void exercise(std::string_view text, bool recurse) {
+  if (recurse) compareJsonReaders(text);
   PipelineOptions options;
   // Tighter bounds than the defaults keep every run fast; the checks are the same.
   options.parseLimits.maxNodes = 200'000;
