@@ -162,6 +162,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vorlent: %s\n", message.c_str());
         storeBridge.notify(level, message);
       });
+  persistence.writeInBackground();
   persistence.restore();
   // Values of secret-typed variables stay out of the persisted state: in the desktop keyring
   // when one answers, else in an owner-only file beside the store.

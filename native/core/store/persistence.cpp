@@ -24,9 +24,9 @@ void inbound(const std::string& key, Json& state) {
 }  // namespace
 
 const std::vector<std::string>& Persistence::persistedKeys() {
-  static const std::vector<std::string> keys{"request", "environment", "collection", "ui",
-                                             "history", "favorites",   "cookieJar",  "recents",
-                                             "workspaceSync", "openapi"};
+  static const std::vector<std::string> keys{
+      "request",   "environment", "collection",    "ui",     "history", "favorites",
+      "cookieJar", "recents",     "workspaceSync", "openapi"};
   return keys;
 }
 
@@ -119,9 +119,19 @@ void Persistence::onChange() {
   });
 }
 
+void Persistence::writeInBackground() {
+  if (writer_) return;
+  writer_ = std::make_unique<BackgroundWriter>(
+      [target = target_](const std::string& text) { return target->write(text); });
+}
+
 Status Persistence::flush() {
   if (!gateOpen_) return Status::failure("the saved state has not been restored yet");
-  return writeNow();
+  Status built = writeNow();
+  if (!writer_) return built;
+  Status written = writer_->drain();
+  if (!written) dirty_ = true;
+  return written;
 }
 
 Status Persistence::writeNow() {
@@ -160,6 +170,11 @@ Status Persistence::writeNow() {
   out += Json(kPersistMarkerText).dump();
   out += '}';
   ++writes_;
+  if (writer_) {
+    // A failed background write is retried with the next change, which writes everything.
+    writer_->submit(std::move(out));
+    return okStatus();
+  }
   Status written = target_->write(out);
   if (!written) dirty_ = true;  // the next change writes the whole record again
   return written;

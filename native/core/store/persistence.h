@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "store/background_writer.h"
 #include "store/executor.h"
 #include "store/store.h"
 
@@ -42,7 +43,11 @@ class Persistence {
   // Opens the write gate; from now on changes are written.
   void markRestoreComplete();
 
-  // Writes every pending change now.
+  // From now on the record is handed to a writer thread instead of being written on the
+  // executor: the state thread only builds the text. Call before the gate opens.
+  void writeInBackground();
+
+  // Writes every pending change now and waits for it to be on disk.
   Status flush();
 
   [[nodiscard]] std::size_t writeCount() const { return writes_; }
@@ -72,6 +77,7 @@ class Persistence {
   std::vector<Cached> cache_;  // by index into persistedKeys()
   std::size_t writes_ = 0;
   std::size_t serialisations_ = 0;
+  std::unique_ptr<BackgroundWriter> writer_;  // last: its thread stops before the rest goes
 };
 
 }  // namespace vorlent::store

@@ -14,10 +14,10 @@ class PersistenceTest : public ::testing::Test {
  protected:
   void start() {
     store = testing::makeStore();
-    persistence = std::make_unique<Persistence>(*store, target, executor,
-                                                [this](const std::string& level, const std::string& m) {
-                                                  notices.push_back(level + ": " + m);
-                                                });
+    persistence = std::make_unique<Persistence>(
+        *store, target, executor, [this](const std::string& level, const std::string& m) {
+          notices.push_back(level + ": " + m);
+        });
   }
   Json stored() const { return Json::parse(*target->value); }
 
@@ -39,12 +39,36 @@ TEST_F(PersistenceTest, StoredValueHoldsEachSliceAsJsonTextThenPersistMarker) {
   const Json value = stored();
   std::vector<std::string> keys;
   for (const auto& item : value.items()) keys.push_back(item.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{"request", "collection", "ui", "workspaceSync", "_persist"}))
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"request", "collection", "ui", "workspaceSync", "_persist"}))
       << "slice order, in-memory slices left out, marker last";
   ASSERT_TRUE(value["ui"].is_string());
   EXPECT_EQ(Json::parse(value["ui"].get<std::string>())["theme"], "dark");
   EXPECT_EQ(value["_persist"], R"({"version":-1,"rehydrated":true})");
   EXPECT_FALSE(Json::parse(value["workspaceSync"].get<std::string>()).contains("syncInProgress"));
+}
+
+TEST_F(PersistenceTest, BackgroundWritesLandByFlushAndFailuresSurfaceThere) {
+  start();
+  persistence->writeInBackground();
+  persistence->restore();
+  persistence->markRestoreComplete();
+  for (const char* theme : {"dark", "light", "dark"}) {
+    store->dispatch({"ui/set", {{"theme", theme}}});
+    executor.runPending();
+  }
+  ASSERT_TRUE(persistence->flush().ok());
+  EXPECT_EQ(Json::parse(stored()["ui"].get<std::string>())["theme"], "dark");
+
+  target->failWrites = true;
+  store->dispatch({"ui/set", {{"theme", "light"}}});
+  executor.runPending();
+  const Status failed = persistence->flush();
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.message(), "No space left on device");
+  target->failWrites = false;
+  ASSERT_TRUE(persistence->flush().ok()) << "the failed record is written again";
+  EXPECT_EQ(Json::parse(stored()["ui"].get<std::string>())["theme"], "light");
 }
 
 TEST_F(PersistenceTest, NothingIsWrittenBeforeTheRestoreIsComplete) {
@@ -74,8 +98,9 @@ TEST_F(PersistenceTest, RestoreKeepsSlicesChangedBeforeItAndResetsSyncState) {
   const Json state = store->snapshot();
   EXPECT_EQ(state["request"]["url"], "typed at start");
   EXPECT_EQ(state["ui"]["theme"], "dark");
-  EXPECT_EQ(state["workspaceSync"],
-            (Json{{"autosaveState", "CLEAN"}, {"autosaveError", nullptr}, {"syncInProgress", false}}));
+  EXPECT_EQ(
+      state["workspaceSync"],
+      (Json{{"autosaveState", "CLEAN"}, {"autosaveError", nullptr}, {"syncInProgress", false}}));
   EXPECT_EQ(state["_persist"]["rehydrated"], true);
 }
 
@@ -113,7 +138,8 @@ struct DamagedCase {
   RestoreOutcome outcome;
 };
 
-class DamagedValueTest : public PersistenceTest, public ::testing::WithParamInterface<DamagedCase> {};
+class DamagedValueTest : public PersistenceTest,
+                         public ::testing::WithParamInterface<DamagedCase> {};
 
 TEST_P(DamagedValueTest, IsKeptAsideBeforeAnythingOverwritesIt) {
   target->value = GetParam().stored;
