@@ -231,12 +231,37 @@ std::size_t sequenceLength(std::string_view text, std::size_t pos) {
   return extra + 1;
 }
 
+// Stands in for the output text to learn its length before writing it: growing a text of
+// megabytes step by step costs more than a second walk over the document.
+class LengthOnly {
+ public:
+  LengthOnly& operator+=(char) {
+    ++length_;
+    return *this;
+  }
+  LengthOnly& operator+=(std::string_view text) {
+    length_ += text.size();
+    return *this;
+  }
+  void append(const char* begin, const char* end) {
+    length_ += static_cast<std::size_t>(end - begin);
+  }
+  void append(const char*, std::size_t count) { length_ += count; }
+  void append(std::size_t count, char) { length_ += count; }
+  [[nodiscard]] std::size_t size() const { return length_; }
+  void resize(std::size_t length) { length_ = length; }
+
+ private:
+  std::size_t length_ = 0;
+};
+
 // Writes JSON text exactly as the library's `dump` with the replacing error handler does, in
 // larger steps; the rare cases it does not handle itself (floating-point numbers, text that is
 // not valid UTF-8) it asks the library for.
+template <typename Output>
 class JsonWriter {
  public:
-  JsonWriter(std::string& out, int indent) : out_(out), indent_(indent) {}
+  JsonWriter(Output& out, int indent) : out_(out), indent_(indent) {}
 
   void write(const Json& value, std::size_t depth) {
     switch (value.type()) {
@@ -374,7 +399,7 @@ class JsonWriter {
     out_ += '"';
   }
 
-  std::string& out_;
+  Output& out_;
   int indent_;
 };
 
@@ -382,6 +407,11 @@ class JsonWriter {
 
 std::string dumpJson(const Json& value, int indent) {
   std::string out;
+  if (value.is_structured()) {
+    LengthOnly length;
+    JsonWriter(length, indent).write(value, 0);
+    out.reserve(length.size());
+  }
   JsonWriter(out, indent).write(value, 0);
   return out;
 }
