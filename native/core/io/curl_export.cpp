@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "model/tree.h"
 #include "platform/base64.h"
 #include "transport/query.h"
 #include "transport/text.h"
@@ -144,26 +145,6 @@ bool apiKeyApplies(const model::AuthConfig& auth) {
 // The URL with the enabled, keyed parameters appended.
 std::string urlWithParams(const model::RequestSpec& request) {
   return transport::appendQueryString(request.url, request.params);
-}
-
-std::vector<model::SavedRequest> flatten(const std::vector<model::TreeItem>& items) {
-  std::vector<model::SavedRequest> out;
-  std::vector<std::pair<const std::vector<model::TreeItem>*, std::size_t>> stack{{&items, 0}};
-  // A loop instead of recursion: a hostile file may nest folders very deep.
-  while (!stack.empty()) {
-    auto& [list, index] = stack.back();
-    if (index >= list->size()) {
-      stack.pop_back();
-      continue;
-    }
-    const model::TreeItem& item = (*list)[index++];
-    if (const auto* folder = std::get_if<model::Folder>(&item)) {
-      stack.emplace_back(&folder->items, 0);
-    } else {
-      out.push_back(std::get<model::SavedRequest>(item));
-    }
-  }
-  return out;
 }
 
 std::string shortToken(std::string_view token) {
@@ -376,16 +357,16 @@ std::optional<ExportFile> exportRequestToCurl(const model::SavedRequest& request
 }
 
 std::optional<ExportFile> exportCollectionToCurl(const model::Collection& collection) {
-  const std::vector<model::SavedRequest> requests = flatten(collection.items);
+  const std::vector<const model::SavedRequest*> requests = model::requestsIn(collection.items);
   if (requests.empty()) return std::nullopt;
   std::string text = "#!/bin/bash\n# " + collection.name + "\n# Exported from Vorlent\n" +
                      "# Total requests: " + std::to_string(requests.size()) + "\n\n";
   std::vector<std::string> blocks;
-  for (const model::SavedRequest& saved : requests) {
-    if (saved.request.url.empty()) continue;
-    auto command = buildCurlCommand(saved.request, {true, CurlShell::Unix});
+  for (const model::SavedRequest* saved : requests) {
+    if (saved->request.url.empty()) continue;
+    auto command = buildCurlCommand(saved->request, {true, CurlShell::Unix});
     if (!command) continue;
-    blocks.push_back("# " + saved.name + "\n" + *command);
+    blocks.push_back("# " + saved->name + "\n" + *command);
   }
   for (std::size_t i = 0; i < blocks.size(); ++i) {
     if (i > 0) text += "\n\n";

@@ -1,5 +1,8 @@
 #include "model/tree.h"
 
+#include <utility>
+#include <variant>
+
 #include "model/id.h"
 
 namespace vorlent::model {
@@ -113,6 +116,25 @@ std::vector<TreeItem> copyWithNewIds(const std::vector<TreeItem>& items) {
   copies.reserve(items.size());
   for (const TreeItem& item : items) copies.push_back(copyWithNewIds(item));
   return copies;
+}
+
+std::vector<const SavedRequest*> requestsIn(const std::vector<TreeItem>& items) {
+  std::vector<const SavedRequest*> out;
+  std::vector<std::pair<const std::vector<TreeItem>*, std::size_t>> stack{{&items, 0}};
+  while (!stack.empty()) {
+    auto& [list, index] = stack.back();
+    if (index >= list->size()) {
+      stack.pop_back();
+      continue;
+    }
+    const TreeItem& item = (*list)[index++];
+    if (const auto* folder = std::get_if<Folder>(&item)) {
+      stack.emplace_back(&folder->items, 0);
+    } else {
+      out.push_back(&std::get<SavedRequest>(item));
+    }
+  }
+  return out;
 }
 
 }  // namespace vorlent::model

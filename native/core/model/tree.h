@@ -33,6 +33,10 @@ TreeItem* itemAtPath(std::vector<TreeItem>& items, const IndexPath& path);
 // The ids of every node in the list and below, depth first, each node before its contents.
 std::vector<std::string> allIds(const std::vector<TreeItem>& items);
 
+// Every saved request in the list and below, depth first in tree order. Walks with its own
+// stack: an imported file may nest folders deeper than the call stack allows.
+std::vector<const SavedRequest*> requestsIn(const std::vector<TreeItem>& items);
+
 bool isFolder(const TreeItem& item);
 const std::string& itemId(const TreeItem& item);
 const std::string& itemName(const TreeItem& item);

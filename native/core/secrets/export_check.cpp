@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "model/tree.h"
 #include "secrets/classify.h"
 #include "secrets/patterns.h"
 #include "secrets/text.h"
@@ -105,25 +106,6 @@ std::size_t countOf(const std::vector<ExportFinding>& findings, std::string_view
                                                 [type](const auto& f) { return f.type == type; }));
 }
 
-void collectRequests(const std::vector<model::TreeItem>& items,
-                     std::vector<const model::SavedRequest*>& out) {
-  // An explicit stack: a collection file may nest folders deeper than the call stack allows.
-  std::vector<std::pair<const std::vector<model::TreeItem>*, std::size_t>> stack{{&items, 0}};
-  while (!stack.empty()) {
-    auto& [list, index] = stack.back();
-    if (index >= list->size()) {
-      stack.pop_back();
-      continue;
-    }
-    const model::TreeItem& item = (*list)[index++];
-    if (const auto* request = std::get_if<model::SavedRequest>(&item)) {
-      out.push_back(request);
-    } else {
-      stack.emplace_back(&std::get<model::Folder>(item).items, 0);
-    }
-  }
-}
-
 }  // namespace
 
 ExportCheck checkRequestForExport(const model::RequestSpec& request,
@@ -144,8 +126,7 @@ ExportCheck checkRequestForExport(const model::RequestSpec& request,
 
 ExportCheck checkCollectionForExport(const model::Collection& collection) {
   ExportCheck check;
-  std::vector<const model::SavedRequest*> requests;
-  collectRequests(collection.items, requests);
+  const std::vector<const model::SavedRequest*> requests = model::requestsIn(collection.items);
   for (const auto* saved : requests) {
     auto findings = findingsOf(saved->request, saved->name);
     if (findings.empty()) continue;

@@ -69,6 +69,32 @@ TEST(ModelTree, AllIdsListsEveryNodeDepthFirst) {
   EXPECT_TRUE(allIds({}).empty());
 }
 
+TEST(ModelTree, RequestsInWalksFoldersInTreeOrderAtAnyDepth) {
+  const Collection collection = sampleCollection();
+  std::vector<std::string> ids;
+  for (const SavedRequest* saved : requestsIn(collection.items)) ids.push_back(saved->id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"a1", "b1", "top"}));
+
+  // Deeper than any call stack would take if the walk recursed.
+  SavedRequest leaf;
+  leaf.id = "leaf";
+  std::vector<TreeItem> deep{leaf};
+  for (int i = 0; i < 100000; ++i) {
+    Folder folder;
+    folder.items = std::move(deep);
+    deep.clear();  // moved from: clear before reuse
+    deep.emplace_back(std::move(folder));
+  }
+  const auto found = requestsIn(deep);
+  ASSERT_EQ(found.size(), 1U);
+  EXPECT_EQ(found.front()->id, "leaf");
+  // Unwind the tree by hand: its own destructor would recurse as deep as it nests.
+  while (!deep.empty() && isFolder(deep.front())) {
+    std::vector<TreeItem> inner = std::move(std::get<Folder>(deep.front()).items);
+    deep = std::move(inner);
+  }
+}
+
 TEST(ModelTree, KindIsToldByShape) {
   const struct {
     const char* json;
