@@ -9,4 +9,6 @@ export default defineConfig({
   outputDir: '../test-results/bench-artifacts',
   timeout: 600_000,
   reporter: [['list']],
+  // A trace snapshots the whole DOM on every key press: it would be measured with the page.
+  use: { ...base.use, trace: 'off' },
 });
