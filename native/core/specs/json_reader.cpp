@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "specs/utf8_sequence.h"
+
 namespace vorlent::specs {
 namespace {
 
@@ -266,32 +268,11 @@ class Reader {
 
   // One well-formed UTF-8 sequence of two to four bytes, by the same ranges the library takes.
   bool multiByte(std::string& out) {
-    auto lead = static_cast<unsigned char>(*p_);
-    int extra = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      extra = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      extra = 2;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      extra = 3;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (end_ - p_ <= extra) return false;
-    for (int i = 1; i <= extra; ++i) {
-      auto next = static_cast<unsigned char>(p_[i]);
-      if (next < low || next > high) return false;
-      low = 0x80;
-      high = 0xBF;
-    }
-    out.append(p_, static_cast<std::size_t>(extra + 1));
-    p_ += extra + 1;
+    const std::size_t length =
+        utf8SequenceLength(std::string_view(p_, static_cast<std::size_t>(end_ - p_)), 0);
+    if (length == 0) return false;
+    out.append(p_, length);
+    p_ += length;
     return true;
   }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/utf8.h"
+#include "specs/utf8_sequence.h"
 
 namespace vorlent::specs {
 
@@ -201,36 +202,6 @@ std::string toValidUtf8(std::string_view text) {
 
 namespace {
 
-// Length of the well-formed UTF-8 sequence at `pos` (by the ranges the JSON library accepts),
-// or 0.
-std::size_t sequenceLength(std::string_view text, std::size_t pos) {
-  auto lead = static_cast<unsigned char>(text[pos]);
-  std::size_t extra = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    extra = 1;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    extra = 2;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    extra = 3;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (text.size() - pos <= extra) return 0;
-  for (std::size_t i = 1; i <= extra; ++i) {
-    auto next = static_cast<unsigned char>(text[pos + i]);
-    if (next < low || next > high) return 0;
-    low = 0x80;
-    high = 0xBF;
-  }
-  return extra + 1;
-}
-
 // Stands in for the output text to learn its length before writing it: growing a text of
 // megabytes step by step costs more than a second walk over the document.
 class LengthOnly {
@@ -355,7 +326,7 @@ class JsonWriter {
       if (pos == value.size()) break;
       auto c = static_cast<unsigned char>(value[pos]);
       if (c >= 0x80) {
-        std::size_t length = sequenceLength(value, pos);
+        std::size_t length = utf8SequenceLength(value, pos);
         if (length == 0) {
           // The library decides how ill-formed bytes are replaced.
           out_.resize(mark);
