@@ -52,11 +52,17 @@ function useIntent() {
     });
 }
 
+const enabledCount = (rows: Array<{ enabled?: boolean; key: string }>) =>
+  rows.filter((r) => r.enabled !== false && r.key !== '').length;
+
 export function RequestPanel() {
-  const request = useAppSelector((s) => s.request);
-  const bodyDisabled = request.method === 'GET' || request.method === 'HEAD';
-  const enabledCount = (rows: Array<{ enabled?: boolean; key: string }>) =>
-    rows.filter((r) => r.enabled !== false && r.key !== '').length;
+  // Only what the tab bar shows: each tab reads its own part, so a keystroke in one field does
+  // not re-render every tab.
+  const method = useAppSelector((s) => s.request.method);
+  const paramCount = useAppSelector((s) => enabledCount(s.request.params));
+  const pathCount = useAppSelector((s) => s.request.pathParams.length);
+  const headerCount = useAppSelector((s) => enabledCount(s.request.headers));
+  const bodyDisabled = method === 'GET' || method === 'HEAD';
 
   const label = (text: string, count: number) => (
     <span>
@@ -72,9 +78,9 @@ export function RequestPanel() {
         className="request-tabs"
         defaultActiveKey="params"
         items={[
-          { key: 'params', label: label('Params', enabledCount(request.params)), children: <ParamsTab /> },
-          { key: 'path', label: label('Path', request.pathParams.length), children: <PathTab /> },
-          { key: 'headers', label: label('Headers', enabledCount(request.headers)), children: <HeadersTab /> },
+          { key: 'params', label: label('Params', paramCount), children: <ParamsTab /> },
+          { key: 'path', label: label('Path', pathCount), children: <PathTab /> },
+          { key: 'headers', label: label('Headers', headerCount), children: <HeadersTab /> },
           { key: 'body', label: 'Body', disabled: bodyDisabled, children: <BodyTab /> },
           { key: 'auth', label: 'Auth', children: <AuthTab /> },
           { key: 'settings', label: 'Settings', children: <SettingsTab /> },
