@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState, type ClipboardEvent, type KeyboardEvent } from 'react';
+import { memo, useCallback, useEffect, useRef, useState, type ClipboardEvent, type KeyboardEvent } from 'react';
 import { App, Button, Input, Modal, Select, Space, Tag, Tooltip, Typography, List, Empty } from 'antd';
 import {
   CloseCircleOutlined,
@@ -67,6 +67,10 @@ export function UrlBar() {
   useEffect(() => setText(storedUrl), [storedUrl]);
 
   const fail = useCallback((error: unknown) => void message.error(errorText(error)), [message]);
+  // Stable, so the closed dialogs are skipped while the URL is typed.
+  const closeEnv = useCallback(() => setEnvOpen(false), []);
+  const closeImport = useCallback(() => setImportOpen(false), []);
+  const closePreview = useCallback(() => setPreviewOpen(false), []);
 
   const commit = useCallback(
     async (value: string) => {
@@ -193,9 +197,9 @@ export function UrlBar() {
           Send
         </Button>
       )}
-      <EnvironmentDialog open={envOpen} onClose={() => setEnvOpen(false)} url={storedUrl} />
-      <ImportRequestDialog open={importOpen} onClose={() => setImportOpen(false)} />
-      <RequestPreviewDrawer open={previewOpen} onClose={() => setPreviewOpen(false)} />
+      <EnvironmentDialogMemo open={envOpen} onClose={closeEnv} url={storedUrl} />
+      <ImportRequestDialogMemo open={importOpen} onClose={closeImport} />
+      <RequestPreviewDrawerMemo open={previewOpen} onClose={closePreview} />
     </div>
   );
 }
@@ -301,3 +305,7 @@ function EnvironmentDialog({ open, onClose, url }: { open: boolean; onClose(): v
       .catch((error: unknown) => void message.error(errorText(error)));
   }
 }
+
+const EnvironmentDialogMemo = memo(EnvironmentDialog);
+const ImportRequestDialogMemo = memo(ImportRequestDialog);
+const RequestPreviewDrawerMemo = memo(RequestPreviewDrawer);
