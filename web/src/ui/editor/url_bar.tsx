@@ -44,6 +44,12 @@ export function useIntentBarrier(): () => Promise<void> {
   }, [mirror]);
 }
 
+/** What the bar needs from the URL field at send time: the text as typed, and how to commit it. */
+interface UrlFieldHandle {
+  text: string;
+  commit(value: string): Promise<void>;
+}
+
 export function UrlBar() {
   const dispatch = useDispatch();
   const { message } = App.useApp();
@@ -54,17 +60,11 @@ export function UrlBar() {
   const active = environments.find((e) => e.id === activeId);
   const { loading, send, cancel } = useSendState();
   const barrier = useIntentBarrier();
+  const field = useRef<UrlFieldHandle | null>(null);
 
-  const [text, setText] = useState(storedUrl);
-  const [focused, setFocused] = useState(false);
-  const onFocusText = useRef(storedUrl);
-  const inputRef = useRef<HTMLInputElement | null>(null);
   const [envOpen, setEnvOpen] = useState(false);
   const [importOpen, setImportOpen] = useState(false);
   const [previewOpen, setPreviewOpen] = useState(false);
-
-  // The stored URL wins whenever it changes: a load, a reset or another page.
-  useEffect(() => setText(storedUrl), [storedUrl]);
 
   const fail = useCallback((error: unknown) => void message.error(errorText(error)), [message]);
   // Stable, so the closed dialogs are skipped while the URL is typed.
@@ -72,54 +72,12 @@ export function UrlBar() {
   const closeImport = useCallback(() => setImportOpen(false), []);
   const closePreview = useCallback(() => setPreviewOpen(false), []);
 
-  const commit = useCallback(
-    async (value: string) => {
-      onFocusText.current = value;
-      if (extractsQuery(value)) {
-        setText(value.slice(0, value.indexOf('?')));
-        await dispatch({ type: 'request/setUrlAndExtractParams', payload: value }).catch(fail);
-        const count = queryPieceCount(value);
-        if (count > 0) void message.success({ content: extractionNotice(count), duration: 2 });
-      } else {
-        await dispatch({ type: 'request/setUrl', payload: value }).catch(fail);
-      }
-    },
-    [dispatch, fail, message],
-  );
-
   const startSend = useCallback(async () => {
-    if (text !== storedUrl) await commit(text);
+    const current = field.current;
+    if (current != null && current.text !== storedUrl) await current.commit(current.text);
     await barrier();
     await send(false);
-  }, [barrier, commit, send, storedUrl, text]);
-
-  const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
-    if (event.nativeEvent.isComposing) return;
-    if (event.key === 'Enter') {
-      event.preventDefault();
-      void (async () => {
-        if (text !== storedUrl) await commit(text);
-        await barrier();
-        await send(false);
-      })();
-    } else if (event.key === 'Escape') {
-      event.preventDefault();
-      setText(onFocusText.current);
-      inputRef.current?.blur();
-    }
-  };
-
-  const onPaste = (event: ClipboardEvent<HTMLInputElement>) => {
-    const pasted = event.clipboardData.getData('text');
-    if (!extractsQuery(pasted) || /^\s*curl\s/i.test(pasted)) return;
-    event.preventDefault();
-    const input = event.currentTarget;
-    const start = input.selectionStart ?? text.length;
-    const end = input.selectionEnd ?? text.length;
-    void commit(text.slice(0, start) + pasted + text.slice(end));
-  };
-
-  const showOverlay = !focused && splitPlaceholders(text).some((s) => s.variable != null);
+  }, [barrier, send, storedUrl]);
 
   return (
     <div className="url-bar" data-testid="url-bar">
@@ -135,41 +93,7 @@ export function UrlBar() {
             label: <span style={{ color: methodColor(m), fontWeight: 600 }}>{m}</span>,
           }))}
         />
-        <div className={`url-field ${showOverlay ? 'url-field-overlaid' : ''}`}>
-          <Input
-            ref={(node) => {
-              inputRef.current = node?.input ?? null;
-            }}
-            aria-label="URL"
-            data-testid="url-input"
-            value={text}
-            placeholder="https://api.example.com/users or {{baseUrl}}/api/users"
-            onChange={(e) => setText(e.target.value)}
-            onFocus={(e) => {
-              setFocused(true);
-              onFocusText.current = text;
-              e.target.select();
-            }}
-            onBlur={() => {
-              setFocused(false);
-              if (text !== onFocusText.current) void commit(text);
-            }}
-            onKeyDown={onKeyDown}
-            onPaste={onPaste}
-            spellCheck={false}
-            autoComplete="off"
-            suffix={
-              splitPlaceholders(text).some((s) => s.variable != null) ? (
-                <Tooltip title="URL contains environment variables that will be substituted">
-                  <CodeOutlined style={{ color: active ? '#52c41a' : '#ff4d4f' }} />
-                </Tooltip>
-              ) : (
-                <span />
-              )
-            }
-          />
-          {showOverlay && <UrlOverlay text={text} environment={active} onClick={() => inputRef.current?.focus()} />}
-        </div>
+        <UrlFieldMemo storedUrl={storedUrl} environment={active} handle={field} onSubmit={startSend} />
       </Space.Compact>
       <Button
         icon={<GlobalOutlined />}
@@ -203,6 +127,112 @@ export function UrlBar() {
     </div>
   );
 }
+
+interface UrlFieldProps {
+  storedUrl: string;
+  environment: Environment | undefined;
+  /** Filled on every render with the current text and the commit. */
+  handle: { current: UrlFieldHandle | null };
+  onSubmit(): Promise<void>;
+}
+
+/**
+ * The URL text while it is edited. Its own component so that a keystroke re-renders the field
+ * alone, not the method selector, the buttons and their tooltips.
+ */
+function UrlField({ storedUrl, environment, handle, onSubmit }: UrlFieldProps) {
+  const dispatch = useDispatch();
+  const { message } = App.useApp();
+  const [text, setText] = useState(storedUrl);
+  const [focused, setFocused] = useState(false);
+  const onFocusText = useRef(storedUrl);
+  const inputRef = useRef<HTMLInputElement | null>(null);
+
+  // The stored URL wins whenever it changes: a load, a reset or another page.
+  useEffect(() => setText(storedUrl), [storedUrl]);
+
+  const commit = useCallback(
+    async (value: string) => {
+      onFocusText.current = value;
+      const fail = (error: unknown) => void message.error(errorText(error));
+      if (extractsQuery(value)) {
+        setText(value.slice(0, value.indexOf('?')));
+        await dispatch({ type: 'request/setUrlAndExtractParams', payload: value }).catch(fail);
+        const count = queryPieceCount(value);
+        if (count > 0) void message.success({ content: extractionNotice(count), duration: 2 });
+      } else {
+        await dispatch({ type: 'request/setUrl', payload: value }).catch(fail);
+      }
+    },
+    [dispatch, message],
+  );
+  handle.current = { text, commit };
+
+  const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
+    if (event.nativeEvent.isComposing) return;
+    if (event.key === 'Enter') {
+      event.preventDefault();
+      void onSubmit();
+    } else if (event.key === 'Escape') {
+      event.preventDefault();
+      setText(onFocusText.current);
+      inputRef.current?.blur();
+    }
+  };
+
+  const onPaste = (event: ClipboardEvent<HTMLInputElement>) => {
+    const pasted = event.clipboardData.getData('text');
+    if (!extractsQuery(pasted) || /^\s*curl\s/i.test(pasted)) return;
+    event.preventDefault();
+    const input = event.currentTarget;
+    const start = input.selectionStart ?? text.length;
+    const end = input.selectionEnd ?? text.length;
+    void commit(text.slice(0, start) + pasted + text.slice(end));
+  };
+
+  const hasVariables = splitPlaceholders(text).some((s) => s.variable != null);
+  const showOverlay = !focused && hasVariables;
+
+  return (
+    <div className={`url-field ${showOverlay ? 'url-field-overlaid' : ''}`}>
+      <Input
+        ref={(node) => {
+          inputRef.current = node?.input ?? null;
+        }}
+        aria-label="URL"
+        data-testid="url-input"
+        value={text}
+        placeholder="https://api.example.com/users or {{baseUrl}}/api/users"
+        onChange={(e) => setText(e.target.value)}
+        onFocus={(e) => {
+          setFocused(true);
+          onFocusText.current = text;
+          e.target.select();
+        }}
+        onBlur={() => {
+          setFocused(false);
+          if (text !== onFocusText.current) void commit(text);
+        }}
+        onKeyDown={onKeyDown}
+        onPaste={onPaste}
+        spellCheck={false}
+        autoComplete="off"
+        suffix={
+          hasVariables ? (
+            <Tooltip title="URL contains environment variables that will be substituted">
+              <CodeOutlined style={{ color: environment ? '#52c41a' : '#ff4d4f' }} />
+            </Tooltip>
+          ) : (
+            <span />
+          )
+        }
+      />
+      {showOverlay && <UrlOverlay text={text} environment={environment} onClick={() => inputRef.current?.focus()} />}
+    </div>
+  );
+}
+
+const UrlFieldMemo = memo(UrlField);
 
 function UrlOverlay({ text, environment, onClick }: { text: string; environment: Environment | undefined; onClick(): void }) {
   return (
