@@ -4,15 +4,12 @@
 
 #include "io/curl_import.h"
 #include "io/postman.h"
+#include "transport/text.h"
 
 namespace vorlent::io {
 namespace {
 
 using R = Result<model::RequestSpec>;
-
-bool isBlank(std::string_view text) {
-  return text.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos;
-}
 
 constexpr std::string_view openApiInvalidDocument =
     "Invalid OpenAPI specification. Must be a valid OpenAPI 3.x spec in JSON or YAML format.";
@@ -52,7 +49,8 @@ R importRequestText(std::string_view format, std::string_view text,
   const bool known = format == request_format::curl || format == request_format::postman ||
                      format == request_format::openapi;
   if (!known) return R::failure("Unknown import format: " + std::string(format));
-  if (isBlank(text)) {
+  // Blank as the page judges it, so the dialog and the host agree on what is empty.
+  if (transport::text::trim(text).empty()) {
     return R::failure(format == request_format::curl ? "Please enter a cURL command"
                                                      : "Please enter import content");
   }

@@ -95,11 +95,15 @@ export function importRequest(format: ImportRequestFormat, text: string): Promis
   return invoke<RequestSpec>('import_request', { format, text });
 }
 
-export interface HistoryQueryFilters {
+export type StatusFilter = 'errors' | '2xx' | '3xx' | '4xx' | '5xx';
+
+/** The history panel's filters, as `history_query` reads them. */
+export interface HistoryFilters {
   favoritesOnly: boolean;
   search: string;
   method: string | null;
-  status: string | null;
+  status: StatusFilter | null;
+  /** Inclusive bounds in ms since the epoch; null for an open end. */
   from: number | null;
   to: number | null;
   tags: string[];
@@ -107,6 +111,6 @@ export interface HistoryQueryFilters {
 }
 
 /** Ids of the history entries the filters leave visible, in the order the list shows them. */
-export function historyQueryIds(filters: HistoryQueryFilters): Promise<string[]> {
+export function historyQueryIds(filters: HistoryFilters): Promise<string[]> {
   return invoke<string[]>('history_query', { filters, idsOnly: true });
 }

@@ -1,16 +1,6 @@
-export type StatusFilter = 'errors' | '2xx' | '3xx' | '4xx' | '5xx';
+import type { HistoryFilters } from '../../bridge/commands';
 
-export interface HistoryFilters {
-  favoritesOnly: boolean;
-  search: string;
-  method: string | null;
-  status: StatusFilter | null;
-  /** Inclusive bounds in ms since the epoch; null for an open end. */
-  from: number | null;
-  to: number | null;
-  tags: string[];
-  newestFirst: boolean;
-}
+export type { HistoryFilters, StatusFilter } from '../../bridge/commands';
 
 export const NO_FILTERS: HistoryFilters = {
   favoritesOnly: false,
