@@ -9,6 +9,7 @@ import {
   renderWithFallbacks,
 } from './ui/startup/page_start';
 import { StartupGate } from './ui/startup/startup_gate';
+import { appMirror } from './state/mirror';
 import './global.css';
 
 installGlobalErrorBanner();
@@ -20,6 +21,8 @@ try {
   container = document.getElementById('root');
   if (container == null) throw new Error('The page has no #root element');
   document.getElementById('pre-render-message')?.remove();
+  // The state is on its way while the page renders and the start-up gate probes the host.
+  appMirror.preload();
 
   // The store provider joins the first two steps once the state mirror exists.
   renderWithFallbacks(container, [

@@ -199,6 +199,13 @@ while (!document.querySelector('[data-testid="app-ready"]')) {
   await new Promise((r) => setTimeout(r, 5));
 }
 const readyAt = performance.timeOrigin + performance.now();
+// The editor is loaded after the start-up gate opens; the window is of use once it is there.
+let input = null;
+while (!(input = document.querySelector('input[aria-label="URL"]'))) {
+  if (Date.now() > deadline) throw new Error('the URL field did not appear');
+  await new Promise((r) => setTimeout(r, 5));
+}
+const editorAt = performance.timeOrigin + performance.now();
 const ipc = window.__VORLENT_IPC__;
 const key = '__self_test__';
 const value = JSON.stringify({ checkedAt: Date.now() });
@@ -211,12 +218,6 @@ if (back !== value) throw new Error('storage round trip answered ' + JSON.string
 let sent = null;
 if (sendUrl) {
   const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
-  let input = null;
-  // The editor is loaded after the start-up gate opens.
-  while (!(input = document.querySelector('input[aria-label="URL"]'))) {
-    if (Date.now() > deadline) throw new Error('the URL field did not appear');
-    await new Promise((r) => setTimeout(r, 20));
-  }
   input.focus();
   Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, sendUrl);
   input.dispatchEvent(new Event('input', { bubbles: true }));
@@ -234,7 +235,7 @@ if (sendUrl) {
 // Let styles injected at first render settle before anyone takes a picture.
 await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 500)));
 const nav = performance.getEntriesByType('navigation')[0];
-return JSON.stringify({ page: document.title + ' ' + window.innerWidth + 'x' + window.innerHeight, readyAt, sent,
+return JSON.stringify({ page: document.title + ' ' + window.innerWidth + 'x' + window.innerHeight, readyAt, editorAt, sent,
   navigationStart: performance.timeOrigin, domContentLoaded: nav ? nav.domContentLoadedEventEnd : null });
 )JS";
 
@@ -293,6 +294,8 @@ void onSelfTestScript(GObject* source, GAsyncResult* res, gpointer data) {
   if (const auto started = processStartEpochMs()) {
     std::fprintf(stdout, "self-test: ready after %.0f ms\n",
                  answer["readyAt"].get<double>() - *started);
+    std::fprintf(stdout, "self-test: editor ready after %.0f ms\n",
+                 answer.value("editorAt", 0.0) - *started);
     std::fprintf(stdout, "self-test: navigation began after %.0f ms, DOM loaded %.0f ms later\n",
                  answer.value("navigationStart", 0.0) - *started,
                  answer.value("domContentLoaded", 0.0));

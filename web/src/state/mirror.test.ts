@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { createMirror, type Mirror } from './mirror';
+import { createMirror, SNAPSHOT_COMMAND, type Mirror } from './mirror';
 import { createFakeStoreHost, sampleState } from './fake_store_host';
 import type { StateChanges } from './types';
 
@@ -88,6 +88,32 @@ describe('mirror snapshot', () => {
     await load;
     expect(mirror.getStatus()).toEqual({ phase: 'ready', error: null });
     expect(mirror.getState()).toEqual(sampleState());
+  });
+
+  it('asks for the snapshot once when preloaded, and the first connect takes over the listener', async () => {
+    const fake = createFakeStoreHost();
+    const mirror = createMirror(fake.host);
+    mirror.preload();
+    mirror.preload();
+    const stop = mirror.connect();
+    await vi.waitFor(() => expect(mirror.getStatus().phase).toBe('ready'));
+    expect(fake.invoke.mock.calls.filter(([name]) => name === SNAPSHOT_COMMAND)).toHaveLength(1);
+    expect(fake.listenerCount('state')).toBe(1);
+
+    fake.emit('state', urlChange('http://after-load', 5));
+    expect(mirror.getState().request?.url).toBe('http://after-load');
+    stop();
+    expect(fake.listenerCount('state')).toBe(0);
+  });
+
+  it('asks again on connect when the preloaded snapshot failed', async () => {
+    const fake = createFakeStoreHost();
+    fake.invoke.mockImplementationOnce(() => Promise.reject(new Error('host still starting')));
+    const mirror = createMirror(fake.host);
+    mirror.preload();
+    await vi.waitFor(() => expect(mirror.getStatus().phase).toBe('failed'));
+    mirror.connect();
+    await vi.waitFor(() => expect(mirror.getStatus().phase).toBe('ready'));
   });
 
   it('keeps a change heard by event while the snapshot was on its way when it is newer', async () => {

@@ -39,6 +39,11 @@ export interface Mirror {
   /** Follows the host's `state` events and loads the snapshot; returns the way to stop following. */
   connect(): Unlisten;
   /**
+   * Starts following and asks for the snapshot ahead of `connect`, so the state travels while
+   * the page is still starting; the first `connect` takes over what this began.
+   */
+  preload(): void;
+  /**
    * Notices the host said before any page was there to hear them (a damaged saved state found
    * at start); they come with the snapshot and wait here until the layout takes them, once.
    */
@@ -71,6 +76,7 @@ export function createMirror(host: MirrorHost): Mirror {
   let loading: Promise<void> | null = null;
   let queue: Promise<unknown> = Promise.resolve();
   let notices: unknown[] = [];
+  let preloaded: Unlisten | null = null;
 
   const notify = () => {
     for (const cb of [...listeners]) cb();
@@ -183,7 +189,19 @@ export function createMirror(host: MirrorHost): Mirror {
       notices = [];
       return taken;
     },
+    preload() {
+      if (preloaded != null || status.phase !== 'idle') return;
+      preloaded = host.listen(STATE_EVENT, applyChanges);
+      loadSnapshot().catch(() => undefined);
+    },
     connect() {
+      if (preloaded != null) {
+        const unlisten = preloaded;
+        preloaded = null;
+        // Asked too early (a host still starting): ask again now that the page is up.
+        if (status.phase === 'failed') loadSnapshot().catch(() => undefined);
+        return unlisten;
+      }
       // Listening first: a change made while the snapshot is on its way arrives as an event,
       // and the revisions sort out which of the two is newer.
       const unlisten = host.listen(STATE_EVENT, applyChanges);

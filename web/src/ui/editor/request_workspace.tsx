@@ -3,6 +3,7 @@ import { Button, Tabs, Tag, Tooltip, Typography } from 'antd';
 import { LayoutOutlined } from '@ant-design/icons';
 import { ErrorBoundary } from '../startup/error_boundary';
 import { ResponseViewer } from '../response/response_viewer';
+import { prefetchViewers } from '../response/lazy_viewers';
 import { statusColor } from '../common/format';
 import { RequestPanel } from './request_panel';
 import { useSendState } from './send_context';
@@ -13,6 +14,8 @@ export type WorkspaceLayout = 'horizontal' | 'vertical' | 'tabs';
 
 const LAYOUT_NAMES: Record<WorkspaceLayout, string> = { horizontal: 'Side by Side', vertical: 'Top/Bottom', tabs: 'Tabbed' };
 const NEXT_LAYOUT: Record<WorkspaceLayout, WorkspaceLayout> = { horizontal: 'vertical', vertical: 'tabs', tabs: 'horizontal' };
+
+const VIEWER_PREFETCH_DELAY_MS = 200;
 
 /** Keeps a dragged size strictly inside (min, max). */
 export function clampSplit(value: number, min: number, max: number): number {
@@ -25,6 +28,12 @@ export function RequestWorkspace({ dark }: { dark: boolean }) {
   const [responseHeight, setResponseHeight] = useState(() => Math.round(window.innerHeight * 0.4));
   const container = useRef<HTMLDivElement | null>(null);
   const send = useSendState();
+
+  // Once the editor is on screen, so the first response does not wait for its viewers.
+  useEffect(() => {
+    const timer = setTimeout(prefetchViewers, VIEWER_PREFETCH_DELAY_MS);
+    return () => clearTimeout(timer);
+  }, []);
 
   useEffect(() => {
     const onResize = () => {

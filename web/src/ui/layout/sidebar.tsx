@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { lazy, Suspense, useEffect, useRef, useState, type ReactNode } from 'react';
 import { Alert, App, Badge, Button, Checkbox, Empty, Flex, Input, List, Modal, Space, Tooltip, Typography } from 'antd';
 import {
   ApiOutlined,
@@ -20,12 +20,17 @@ import { errorText } from '../../bridge/host_ipc';
 import { useAppSelector, useDispatch } from '../../state/hooks';
 import type { SidebarPanel } from '../../state/types';
 import { ErrorBoundary } from '../startup/error_boundary';
-import { HistoryPanel } from '../history/history_panel';
 import { FavoritesList } from '../editor/favorites_list';
 import { isMacPlatform } from '../common/format';
 import type { RecentItem } from './recent_items';
 import { SIDEBAR_DEFAULT, SIDEBAR_MAX, SIDEBAR_MIN, clampSidebarWidth } from './sidebar_size';
 
+
+// The history panel carries the date range picker, the biggest piece of the sidebar's script;
+// the sidebar opens on collections, so it is fetched once the window is up.
+const loadHistoryPanel = () => import('../history/history_panel');
+const HistoryPanel = lazy(() => loadHistoryPanel().then((m) => ({ default: m.HistoryPanel })));
+const HISTORY_PREFETCH_DELAY_MS = 300;
 
 type Dialog = 'settings' | 'help' | 'import' | 'export' | 'addCollection' | 'addEnvironment' | null;
 
@@ -49,6 +54,11 @@ export function Sidebar({ onNewRequest, settings }: SidebarProps) {
   const dispatch = useDispatch();
   const { message } = App.useApp();
   const [search, setSearch] = useState('');
+
+  useEffect(() => {
+    const timer = setTimeout(() => void loadHistoryPanel().catch(() => undefined), HISTORY_PREFETCH_DELAY_MS);
+    return () => clearTimeout(timer);
+  }, []);
   const [manage, setManage] = useState(false);
   const [selected, setSelected] = useState<Set<string>>(new Set());
   const [dialog, setDialog] = useState<Dialog>(null);
@@ -288,7 +298,9 @@ export function Sidebar({ onNewRequest, settings }: SidebarProps) {
       <div className="sidebar-body">
         {panel === 'history' && (
           <ErrorBoundary fallback={<Typography.Text type="danger">Failed to load history</Typography.Text>}>
-            <HistoryPanel search={search} />
+            <Suspense fallback={null}>
+              <HistoryPanel search={search} />
+            </Suspense>
           </ErrorBoundary>
         )}
         {panel === 'favorites' && (

@@ -30,7 +30,7 @@ function languageOf(language: CodeLanguage): Extension {
   }
 }
 
-interface Props {
+export interface CodeViewProps {
   text: string;
   language: CodeLanguage;
   dark: boolean;
@@ -39,7 +39,7 @@ interface Props {
 }
 
 /** A read-only code viewer: line numbers, wrapping, colours that follow the theme. */
-export function CodeView({ text, language, dark, height = '100%', testId }: Props) {
+export function CodeView({ text, language, dark, height = '100%', testId }: CodeViewProps) {
   const host = useRef<HTMLDivElement | null>(null);
   const view = useRef<EditorView | null>(null);
 

@@ -2,7 +2,7 @@ import { useEffect, useState } from 'react';
 import { App, Button, Modal, Typography } from 'antd';
 import { curlForCurrentRequest } from '../../bridge/commands';
 import { errorText } from '../../bridge/host_ipc';
-import { CodeView } from './code_view';
+import { CodeView } from './lazy_viewers';
 
 const NO_URL = /URL is required/i;
 

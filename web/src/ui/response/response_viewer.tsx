@@ -31,7 +31,7 @@ import {
 import type { ResponseRecord } from '../../state/types';
 import { useAppSelector } from '../../state/hooks';
 import { durationColor, formatResponseSize, statusColor } from '../common/format';
-import { CodeView } from './code_view';
+import { CodeView, JsonTree } from './lazy_viewers';
 import {
   MAX_PARSED_BODY,
   canPreviewImage,
@@ -45,7 +45,6 @@ import {
 } from './content';
 import { downloadBinary, downloadText } from './downloads';
 import { formatXmlOffThread } from './format_off_thread';
-import { JsonTree } from './json_tree';
 import { CurlDialog, copyCurl } from './curl_dialog';
 
 interface Prepared {
