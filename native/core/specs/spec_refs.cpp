@@ -2,15 +2,125 @@
 
 #include <charconv>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "specs/json_tape.h"
 
 namespace vorlent::specs {
 namespace {
 
+using simdjson::dom::element;
+using simdjson::dom::element_type;
+
+// The few reads the resolver makes of a document, for the general reader's tree and for a
+// tape. A tape's objects hold distinct keys (see JsonTape), so the first match is the only one.
+bool isArray(const Json& node) {
+  return node.is_array();
+}
+bool isArray(element node) {
+  return node.type() == element_type::ARRAY;
+}
+bool isObject(const Json& node) {
+  return node.is_object();
+}
+bool isObject(element node) {
+  return node.type() == element_type::OBJECT;
+}
+
+std::optional<std::string_view> refOf(const Json& node) {
+  if (const auto* ref = textMember(node, "$ref")) return *ref;
+  return std::nullopt;
+}
+std::optional<std::string_view> refOf(element node) {
+  return tapeText(node, "$ref");
+}
+
+std::size_t sizeOf(const Json& node) {
+  return node.size();
+}
+std::size_t sizeOf(element node) {
+  if (node.type() == element_type::ARRAY) return node.get_array().value_unsafe().size();
+  return node.get_object().value_unsafe().size();
+}
+
+template <class Visit>
+void forEachItem(const Json& node, Visit&& visit) {
+  for (std::size_t i = 0; i < node.size(); ++i) visit(i, node[i]);
+}
+template <class Visit>
+void forEachItem(element node, Visit&& visit) {
+  std::size_t i = 0;
+  auto array = node.get_array().value_unsafe();
+  for (auto item : array) visit(i++, item);
+}
+
+template <class Visit>
+void forEachMember(const Json& node, Visit&& visit) {
+  for (const auto& [key, value] : node.items()) visit(std::string_view(key), value);
+}
+template <class Visit>
+void forEachMember(element node, Visit&& visit) {
+  auto fields = node.get_object().value_unsafe();
+  for (auto field : fields) visit(field.key, field.value);
+}
+
+Json copyOf(const Json& node) {
+  return node;
+}
+Json copyOf(element node) {
+  return tapeToJson(node);
+}
+
+std::optional<element> followTapePointer(element root, std::string_view ref) {
+  if (!ref.starts_with("#/")) return std::nullopt;
+  std::string_view rest = ref.substr(2);
+  element current = root;
+  while (true) {
+    auto slash = rest.find('/');
+    std::string segment = unescapePointerSegment(rest.substr(0, slash));
+    if (current.type() == element_type::ARRAY) {
+      std::size_t index = 0;
+      auto [end, error] =
+          std::from_chars(segment.data(), segment.data() + segment.size(), index, 10);
+      if (segment.empty() || error != std::errc() || end != segment.data() + segment.size()) {
+        return std::nullopt;
+      }
+      if (current.get_array().value_unsafe().at(index).get(current) != simdjson::SUCCESS) {
+        return std::nullopt;
+      }
+    } else if (current.type() == element_type::OBJECT) {
+      bool found = false;
+      auto fields = current.get_object().value_unsafe();
+      for (auto field : fields) {
+        if (field.key == segment) {
+          current = field.value;
+          found = true;
+          break;
+        }
+      }
+      if (!found) return std::nullopt;
+    } else {
+      return std::nullopt;
+    }
+    if (slash == std::string_view::npos) return current;
+    rest = rest.substr(slash + 1);
+  }
+}
+
+const Json* followPointer(const Json& root, std::string_view ref) {
+  return followLocalPointer(root, ref);
+}
+std::optional<element> followPointer(element root, std::string_view ref) {
+  return followTapePointer(root, ref);
+}
+
+// `Node` is `Json` (read from the general reader's tree) or a tape element.
+template <class Node>
 class Resolver {
  public:
-  Resolver(const Json& root, const RefOptions& options) : root_(root), options_(options) {}
+  Resolver(const Node& root, const RefOptions& options) : root_(root), options_(options) {}
 
   // Finds every reference the document itself holds and notes its expansion in `replacements`
   // without changing anything yet: expansions copy their targets from the untouched document.
@@ -31,7 +141,7 @@ class Resolver {
     if (!node.is_object()) return;
     if (const auto* ref = textMember(node, "$ref")) {
       if (skipsRefHere()) return;
-      Json expansion = resolve(*ref, depth, nesting);
+      Json expansion = resolve(std::string(*ref), depth, nesting);
       if (unread_ == 0) replacements.emplace_back(&node, std::move(expansion));
       return;
     }
@@ -44,39 +154,40 @@ class Resolver {
 
   // A copy of `node` with its references expanded; in a part nobody reads, only the walk
   // happens and the result is null.
-  Json expand(const Json& node, int depth, std::size_t nesting) {
+  Json expand(const Node& node, int depth, std::size_t nesting) {
     if (depth > options_.maxDepth) {
       depthExceeded();
       return kept(node);
     }
     ++nodes_;
-    if (node.is_array()) {
-      Json out = Json::array();
-      auto& items = *out.get_ptr<Json::array_t*>();
-      if (unread_ == 0) items.reserve(node.size());
-      for (std::size_t i = 0; i < node.size(); ++i) {
+    // In a part nobody reads nothing is built: the walk only counts and reports.
+    const bool build = unread_ == 0;
+    if (isArray(node)) {
+      Json out = build ? Json::array() : Json();
+      if (build) out.get_ptr<Json::array_t*>()->reserve(sizeOf(node));
+      forEachItem(node, [&](std::size_t i, const Node& value) {
         PathSegment segment(*this, i);
-        Json item = expand(node[i], depth, nesting + 1);
-        if (unread_ == 0) items.push_back(std::move(item));
-      }
-      return unread_ == 0 ? out : Json();
+        Json item = expand(value, depth, nesting + 1);
+        if (unread_ == 0) out.get_ptr<Json::array_t*>()->push_back(std::move(item));
+      });
+      return out;
     }
-    if (!node.is_object()) return kept(node);
-    if (const auto* ref = textMember(node, "$ref")) {
+    if (!isObject(node)) return kept(node);
+    if (auto ref = refOf(node)) {
       if (skipsRefHere()) return kept(node);
-      return resolve(*ref, depth, nesting);
+      return resolve(std::string(*ref), depth, nesting);
     }
     if (skipsObjectHere()) return kept(node);
-    Json out = Json::object();
+    Json out = build ? Json::object() : Json();
     // Keys of a parsed object are distinct already, so members go straight to the end.
-    auto& members = *out.get_ptr<Json::object_t*>();
-    if (unread_ == 0) members.reserve(node.size());
-    for (const auto& [key, value] : node.items()) {
+    if (build) out.get_ptr<Json::object_t*>()->reserve(sizeOf(node));
+    forEachMember(node, [&](std::string_view key, const Node& value) {
       PathSegment segment(*this, key);
       Json member = expand(value, depth, nesting + 1);
-      if (unread_ == 0) members.emplace_back(key, std::move(member));
-    }
-    return unread_ == 0 ? out : Json();
+      if (unread_ == 0)
+        out.get_ptr<Json::object_t*>()->emplace_back(std::string(key), std::move(member));
+    });
+    return out;
   }
 
   Issues issues;
@@ -159,7 +270,7 @@ class Resolver {
            segments[3] == "responses" && segments[5] == "content";
   }
 
-  Json kept(const Json& node) const { return unread_ == 0 ? node : Json(); }
+  Json kept(const Node& node) const { return unread_ == 0 ? copyOf(node) : Json(); }
 
   void depthExceeded() {
     issues.push_back(makeIssue(IssueLevel::Error, "CIRCULAR_REF",
@@ -218,8 +329,8 @@ class Resolver {
                                    "Invalid JSON pointer: " + ref, path_));
         return unresolved(ref);
       }
-      const Json* target = followLocalPointer(root_, ref);
-      if (target == nullptr) {
+      auto target = followPointer(root_, ref);
+      if (!target) {
         issues.push_back(makeIssue(IssueLevel::Error, "UNRESOLVED_REF",
                                    "Cannot resolve ref: " + ref, path_,
                                    "Check that the path \"" + ref + "\" exists in your spec"));
@@ -260,7 +371,7 @@ class Resolver {
     return unresolved(ref);
   }
 
-  const Json& root_;
+  const Node& root_;
   const RefOptions& options_;
   std::vector<std::string> chain_;
   std::string path_;
@@ -303,7 +414,7 @@ const Json* followLocalPointer(const Json& root, std::string_view ref) {
 ResolvedSpec resolveSpecRefs(Json&& document, const RefOptions& options) {
   ResolvedSpec result;
   {
-    Resolver resolver(document, options);
+    Resolver<Json> resolver(document, options);
     resolver.scan(document, 0, 0);
     // No reference sits inside another one the scan expanded, so each replacement leaves the
     // places of the others untouched.
@@ -316,6 +427,15 @@ ResolvedSpec resolveSpecRefs(Json&& document, const RefOptions& options) {
 
 ResolvedSpec resolveSpecRefs(const Json& document, const RefOptions& options) {
   return resolveSpecRefs(Json(document), options);
+}
+
+ResolvedSpec resolveTapeRefs(const JsonTape& document, const RefOptions& options) {
+  ResolvedSpec result;
+  element root = document.root();
+  Resolver<element> resolver(root, options);
+  result.resolved = resolver.expand(root, 0, 0);
+  result.issues = std::move(resolver.issues);
+  return result;
 }
 
 }  // namespace vorlent::specs
