@@ -13,11 +13,11 @@
 #include <fstream>
 #include <string>
 
-#include "platform/file_commands.h"
 #include "specs/index_files.h"
 #include "specs/operation_render.h"
 #include "specs/spec_index.h"
 #include "specs/spec_pipeline.h"
+#include "specs/spec_sources.h"
 
 int main(int argc, char** argv) {
   using Clock = std::chrono::steady_clock;
@@ -31,19 +31,19 @@ int main(int argc, char** argv) {
     return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
   };
   auto start = Clock::now();
-  auto text = vorlent::platform::readFile(argv[1]);
-  if (!text) {
-    std::fprintf(stderr, "%s\n", text.message().c_str());
+  auto file = readSpecFile(argv[1]);
+  if (!file) {
+    std::fprintf(stderr, "%s\n", file.message().c_str());
     return 1;
   }
   PipelineOptions pipelineOptions;
   if (check) {
     pipelineOptions.newId = [next = 0]() mutable { return "op-" + std::to_string(++next); };
   }
-  auto pipeline = runSpecPipeline(*text, pipelineOptions);
+  auto pipeline = runSpecPipeline(file->text, pipelineOptions);
   IndexOptions options;
   if (check) options.importedAt = "2026-01-02T03:04:05.000Z";
-  options.content = std::move(*text);
+  options.content = std::move(file->text);
   options.source = {"file", argv[1], std::filesystem::path(argv[1]).filename().string()};
   options.largeSpecMode = pipeline.largeSpec.enabled;
   auto built = takeSpecIndex(pipeline, options);

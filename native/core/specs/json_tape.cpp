@@ -6,9 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+#include "specs/huge_pages.h"
 
 namespace vorlent::specs {
 namespace {
@@ -18,23 +16,6 @@ using simdjson::dom::element_type;
 
 // The general reader gives up past this depth and hands the text to the library's own one.
 constexpr std::size_t kMaxRecursion = 512;
-
-constexpr std::size_t kHugePage = std::size_t{2} << 20U;
-
-// Every fresh page costs a fault on first touch, and a big document touches thousands of them.
-// Letting the kernel back the large buffers with 2 MiB pages (where it is set to do so only on
-// request) turns those into a handful.
-void adviseHugePages([[maybe_unused]] const void* start, [[maybe_unused]] std::size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  auto first = reinterpret_cast<std::uintptr_t>(start);
-  auto begin = (first + kHugePage - 1) & ~(kHugePage - 1);
-  auto end = (first + bytes) & ~(kHugePage - 1);
-  if (end > begin) {
-    // Only advice: without it the buffers work the same.
-    (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-  }
-#endif
-}
 
 bool isHex(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -137,7 +118,7 @@ class Checker {
 }  // namespace
 
 void JsonTape::FreeBytes::operator()(char* bytes) const {
-  std::free(bytes);  // NOLINT(cppcoreguidelines-no-malloc): paired with aligned_alloc
+  std::free(bytes);  // NOLINT(cppcoreguidelines-no-malloc): paired with malloc / aligned_alloc
 }
 
 JsonTape::~JsonTape() = default;
@@ -149,11 +130,16 @@ std::unique_ptr<JsonTape> JsonTape::read(std::string_view text, std::size_t maxD
   std::unique_ptr<JsonTape> tape(new JsonTape());
   // simdjson reads a little past the end of the text, so it gets a copy with room to spare.
   std::size_t bytes = text.size() + simdjson::SIMDJSON_PADDING;
-  bytes = (bytes + kHugePage - 1) & ~(kHugePage - 1);
-  // NOLINTNEXTLINE(cppcoreguidelines-no-malloc): the alignment lets huge pages back all of it
-  tape->padded_.reset(static_cast<char*>(std::aligned_alloc(kHugePage, bytes)));
+  if (bytes < kHugePageBytes) {
+    tape->padded_.reset(static_cast<char*>(std::malloc(bytes)));  // NOLINT: freed by FreeBytes
+  } else {
+    // Aligned and rounded up, so that huge pages can back all of it.
+    bytes = (bytes + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+    // NOLINTNEXTLINE(cppcoreguidelines-no-malloc): freed by FreeBytes
+    tape->padded_.reset(static_cast<char*>(std::aligned_alloc(kHugePageBytes, bytes)));
+    adviseHugePages(tape->padded_.get(), bytes);
+  }
   if (!tape->padded_) return nullptr;
-  adviseHugePages(tape->padded_.get(), bytes);
   std::memcpy(tape->padded_.get(), text.data(), text.size());
   std::memset(tape->padded_.get() + text.size(), 0, simdjson::SIMDJSON_PADDING);
 
@@ -173,6 +159,8 @@ std::unique_ptr<JsonTape> JsonTape::read(std::string_view text, std::size_t maxD
   if (parser.parse(tape->padded_.get(), text.size(), false).get(tape->root_) != simdjson::SUCCESS) {
     return nullptr;
   }
+  // The tape keeps its own copies of strings and numbers, so the text can go at once.
+  tape->padded_.reset();
   if (tape->root_.type() != element_type::OBJECT) return nullptr;
   Checker checker(maxDepth);
   if (!checker.check(tape->root_, 0)) return nullptr;

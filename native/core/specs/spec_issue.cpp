@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/utf8.h"
+#include "specs/huge_pages.h"
 #include "specs/utf8_sequence.h"
 
 namespace vorlent::specs {
@@ -382,6 +383,8 @@ std::string dumpJson(const Json& value, int indent) {
     LengthOnly length;
     JsonWriter(length, indent).write(value, 0);
     out.reserve(length.size());
+    // An index file of a big document runs to megabytes.
+    adviseHugePages(out.data(), out.capacity());
   }
   JsonWriter(out, indent).write(value, 0);
   return out;
