@@ -194,98 +194,108 @@ class Resolver {
   std::vector<std::pair<Json*, Json>> replacements;
 
  private:
-  // Appends one segment to the JSON pointer of the node being visited for as long as it lives,
-  // and notes when that node lies in a part the import never reads.
+  // Adds one segment to the JSON pointer of the node being visited for as long as it lives,
+  // and notes when that node lies in a part the import never reads. The pointer is spelt out
+  // only where an issue needs it.
   class PathSegment {
    public:
-    PathSegment(Resolver& resolver, std::size_t index)
-        : resolver_(resolver), size_(resolver.path_.size()) {
-      resolver_.path_ += '/';
-      resolver_.path_ += std::to_string(index);
+    PathSegment(Resolver& resolver, std::size_t index) : resolver_(resolver) {
+      resolver_.segments_.push_back({{}, index, false});
       enter();
     }
-    PathSegment(Resolver& resolver, std::string_view key)
-        : resolver_(resolver), size_(resolver.path_.size()) {
-      auto& path = resolver_.path_;
-      path += '/';
-      if (key.find_first_of("~/") == std::string_view::npos) {
-        path += key;
-      } else {
-        path += escapePointerSegment(key);
-      }
+    PathSegment(Resolver& resolver, std::string_view key) : resolver_(resolver) {
+      resolver_.segments_.push_back({key, 0, true});
+      schema_ = key.starts_with("schema");
+      if (schema_) ++resolver_.schemaSegments_;
       enter();
     }
     PathSegment(const PathSegment&) = delete;
     PathSegment& operator=(const PathSegment&) = delete;
     ~PathSegment() {
       if (unread_) --resolver_.unread_;
-      --resolver_.segments_;
-      resolver_.path_.resize(size_);
+      if (schema_) --resolver_.schemaSegments_;
+      resolver_.segments_.pop_back();
     }
 
    private:
     void enter() {
-      ++resolver_.segments_;
       unread_ = resolver_.options_.expandReadPartsOnly && resolver_.unread_ == 0 &&
-                resolver_.segments_ <= kUnreadDepth && resolver_.unreadHere();
+                resolver_.segments_.size() <= kUnreadDepth && resolver_.unreadHere();
       if (unread_) ++resolver_.unread_;
     }
 
     Resolver& resolver_;
-    std::size_t size_;
     bool unread_ = false;
+    bool schema_ = false;
   };
+
+  struct Segment {
+    std::string_view key;
+    std::size_t index = 0;
+    bool isKey = false;
+
+    // Key segments only; an index never equals a name.
+    bool is(std::string_view name) const { return isKey && key == name; }
+  };
+
+  // The JSON pointer of the node being visited.
+  std::string path() const {
+    std::string out;
+    for (const auto& segment : segments_) {
+      out += '/';
+      if (!segment.isKey) {
+        out += std::to_string(segment.index);
+      } else if (segment.key.find('~') == std::string_view::npos &&
+                 segment.key.find('/') == std::string_view::npos) {
+        out += segment.key;
+      } else {
+        out += escapePointerSegment(segment.key);
+      }
+    }
+    return out;
+  }
 
   // Segments a path needs before `unreadHere` can say yes.
   static constexpr std::size_t kUnreadDepth = 6;
 
-  // Whether the node at `path_` lies in a part the import never reads: top-level members other
-  // than the ones checked and normalised, component sections other than those merged or copied
-  // into operations, and, when the import leaves them out, the content of responses.
+  // Whether the node being visited lies in a part the import never reads: top-level members
+  // other than the ones checked and normalised, component sections other than those merged or
+  // copied into operations, and, when the import leaves them out, the content of responses.
   bool unreadHere() const {
-    std::string_view segments[kUnreadDepth];
-    std::size_t count = 0;
-    std::string_view rest = path_;
-    while (!rest.empty() && count < kUnreadDepth) {
-      rest.remove_prefix(1);
-      auto slash = rest.find('/');
-      segments[count++] = rest.substr(0, slash);
-      rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
-    }
-    if (count != segments_) return false;
-    auto oneOf = [](std::string_view segment, std::initializer_list<std::string_view> names) {
+    const auto& at = segments_;
+    auto oneOf = [](const Segment& segment, std::initializer_list<std::string_view> names) {
       for (auto name : names) {
-        if (segment == name) return true;
+        if (segment.is(name)) return true;
       }
       return false;
     };
-    if (count == 1) {
-      return !oneOf(segments[0],
+    if (at.size() == 1) {
+      return !oneOf(at[0],
                     {"openapi", "swagger", "info", "servers", "paths", "components", "security"});
     }
-    if (count == 2 && segments[0] == "components") {
-      return !oneOf(segments[1], {"parameters", "requestBodies", "responses", "securitySchemes"});
+    if (at.size() == 2 && at[0].is("components")) {
+      return !oneOf(at[1], {"parameters", "requestBodies", "responses", "securitySchemes"});
     }
-    return count == 6 && options_.responseContentUnread && segments[0] == "paths" &&
-           segments[3] == "responses" && segments[5] == "content";
+    return at.size() == 6 && options_.responseContentUnread && at[0].is("paths") &&
+           at[3].is("responses") && at[5].is("content");
   }
 
   Json kept(const Node& node) const { return unread_ == 0 ? copyOf(node) : Json(); }
 
   void depthExceeded() {
-    issues.push_back(makeIssue(IssueLevel::Error, "CIRCULAR_REF",
-                               "Max $ref resolution depth (" + std::to_string(options_.maxDepth) +
-                                   ") exceeded at " + path_,
-                               path_, "Check for deeply nested or circular references"));
+    std::string at = path();
+    issues.push_back(makeIssue(
+        IssueLevel::Error, "CIRCULAR_REF",
+        "Max $ref resolution depth (" + std::to_string(options_.maxDepth) + ") exceeded at " + at,
+        at, "Check for deeply nested or circular references"));
   }
 
-  bool skipsRefHere() const {
-    return options_.skipSchemaResolution &&
-           (path_.starts_with("/components/schemas") || path_.find("/schema") != std::string::npos);
-  }
+  // Under `/components/schemas` or below any member whose name starts with "schema".
+  bool skipsRefHere() const { return options_.skipSchemaResolution && schemaSegments_ > 0; }
 
   bool skipsObjectHere() const {
-    return options_.skipSchemaResolution && path_ == "/components/schemas";
+    return options_.skipSchemaResolution && segments_.size() == 2 &&
+           segments_[0].is("components") && segments_[1].is("schemas");
   }
 
   static Json marker(const char* kind, const std::string& ref) { return Json{{kind, ref}}; }
@@ -296,20 +306,22 @@ class Resolver {
     if (limitHit_) return true;
     if (nodes_ > options_.maxExpandedNodes) {
       limitHit_ = true;
+      std::string at = path();
       issues.push_back(makeIssue(
           IssueLevel::Error, "EXPANSION_LIMIT",
           "Resolved document exceeds " + std::to_string(options_.maxExpandedNodes) +
-              " nodes; further $ref expansions were left unresolved (first at " + path_ + ")",
-          path_, "Check for parts that are referred to many times over, or split the spec"));
+              " nodes; further $ref expansions were left unresolved (first at " + at + ")",
+          at, "Check for parts that are referred to many times over, or split the spec"));
       return true;
     }
     if (nesting > options_.maxNesting) {
       limitHit_ = true;
+      std::string at = path();
       issues.push_back(makeIssue(
           IssueLevel::Error, "EXPANSION_LIMIT",
           "Resolved document nests deeper than " + std::to_string(options_.maxNesting) +
-              " levels; further $ref expansions were left unresolved (first at " + path_ + ")",
-          path_, "Check for deeply nested references"));
+              " levels; further $ref expansions were left unresolved (first at " + at + ")",
+          at, "Check for deeply nested references"));
       return true;
     }
     return false;
@@ -319,20 +331,20 @@ class Resolver {
     for (const auto& active : chain_) {
       if (active == ref) {
         issues.push_back(makeIssue(IssueLevel::Warning, "CIRCULAR_REF",
-                                   "Circular reference detected: " + ref, path_));
+                                   "Circular reference detected: " + ref, path()));
         return marker("$circularRef", ref);
       }
     }
     if (ref.starts_with("#")) {
       if (!ref.starts_with("#/")) {
         issues.push_back(makeIssue(IssueLevel::Error, "INVALID_REF_FORMAT",
-                                   "Invalid JSON pointer: " + ref, path_));
+                                   "Invalid JSON pointer: " + ref, path()));
         return unresolved(ref);
       }
       auto target = followPointer(root_, ref);
       if (!target) {
         issues.push_back(makeIssue(IssueLevel::Error, "UNRESOLVED_REF",
-                                   "Cannot resolve ref: " + ref, path_,
+                                   "Cannot resolve ref: " + ref, path(),
                                    "Check that the path \"" + ref + "\" exists in your spec"));
         return unresolved(ref);
       }
@@ -345,11 +357,11 @@ class Resolver {
     if (ref.starts_with("./") || ref.starts_with("../")) {
       if (options_.baseUri) {
         issues.push_back(makeIssue(IssueLevel::Warning, "UNRESOLVED_REF",
-                                   "External file refs not yet supported: " + ref, path_,
+                                   "External file refs not yet supported: " + ref, path(),
                                    "Inline the referenced content or use a bundled spec"));
       } else {
         issues.push_back(makeIssue(IssueLevel::Error, "UNRESOLVED_REF",
-                                   "Cannot resolve relative ref without base URI: " + ref, path_,
+                                   "Cannot resolve relative ref without base URI: " + ref, path(),
                                    "Provide a base directory when importing from a file"));
       }
       return unresolved(ref);
@@ -357,16 +369,16 @@ class Resolver {
     if (ref.starts_with("http://") || ref.starts_with("https://")) {
       if (options_.allowRemote) {
         issues.push_back(makeIssue(IssueLevel::Warning, "UNRESOLVED_REF",
-                                   "Remote ref fetching not implemented: " + ref, path_));
+                                   "Remote ref fetching not implemented: " + ref, path()));
       } else {
         issues.push_back(makeIssue(
-            IssueLevel::Error, "UNRESOLVED_REF", "Remote ref not allowed: " + ref, path_,
+            IssueLevel::Error, "UNRESOLVED_REF", "Remote ref not allowed: " + ref, path(),
             "Remote refs are disabled by default. Use a local copy of the referenced schema."));
       }
       return unresolved(ref);
     }
     issues.push_back(makeIssue(IssueLevel::Error, "INVALID_REF_FORMAT",
-                               "Invalid $ref format: " + ref, path_,
+                               "Invalid $ref format: " + ref, path(),
                                "Use \"#/path/to/component\" for local refs"));
     return unresolved(ref);
   }
@@ -374,9 +386,9 @@ class Resolver {
   const Node& root_;
   const RefOptions& options_;
   std::vector<std::string> chain_;
-  std::string path_;
-  std::size_t segments_ = 0;  // in path_
-  int unread_ = 0;            // above zero inside a part nobody reads
+  std::vector<Segment> segments_;   // of the node being visited
+  std::size_t schemaSegments_ = 0;  // keys among them starting with "schema"
+  int unread_ = 0;                  // above zero inside a part nobody reads
   std::size_t nodes_ = 0;
   bool limitHit_ = false;
 };
