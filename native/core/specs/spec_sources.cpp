@@ -1,6 +1,7 @@
 #include "specs/spec_sources.h"
 
 #include <fcntl.h>
+#include <simdjson.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,7 +11,6 @@
 
 #include "io/curl_import.h"
 #include "platform/posix_io.h"
-#include "platform/utf8.h"
 #include "specs/huge_pages.h"
 #include "specs/spec_parse.h"
 #include "transport/reply.h"
@@ -203,7 +203,8 @@ Result<std::string> readTextFile(const std::string& path) {
     if (count == 0) break;
     contents.append(buffer, static_cast<std::size_t>(count));
   }
-  if (!platform::isValidUtf8(contents)) {
+  // The same strict check as the general file reader's, many times faster on big files.
+  if (!simdjson::validate_utf8(contents.data(), contents.size())) {
     return Result<std::string>::failure("stream did not contain valid UTF-8");
   }
   return contents;

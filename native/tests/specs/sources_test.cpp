@@ -71,7 +71,12 @@ TEST(ReadSpecFile, ReadsWholeFilesOfAnySizeAndRefusesWhatIsNotText) {
       {"empty", "", nullptr},
       {"small", "openapi: 3.1.0\n", nullptr},
       {"several megabytes", big, nullptr},
+      {"multi-byte text", "title: caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\n", nullptr},
       {"not UTF-8", "title: caf\xE9\n", "stream did not contain valid UTF-8"},
+      {"overlong form", "a: \xC0\xAF\n", "stream did not contain valid UTF-8"},
+      {"surrogate", "a: \xED\xA0\x80\n", "stream did not contain valid UTF-8"},
+      {"above U+10FFFF", "a: \xF4\x90\x80\x80\n", "stream did not contain valid UTF-8"},
+      {"cut short at the end", "a: \xE2\x82", "stream did not contain valid UTF-8"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
