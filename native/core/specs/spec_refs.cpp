@@ -4,6 +4,8 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "specs/json_tape.h"
@@ -341,7 +343,7 @@ class Resolver {
                                    "Invalid JSON pointer: " + ref, path()));
         return unresolved(ref);
       }
-      auto target = followPointer(root_, ref);
+      auto target = follow(ref);
       if (!target) {
         issues.push_back(makeIssue(IssueLevel::Error, "UNRESOLVED_REF",
                                    "Cannot resolve ref: " + ref, path(),
@@ -383,8 +385,19 @@ class Resolver {
     return unresolved(ref);
   }
 
+  using Target = decltype(followPointer(std::declval<const Node&>(), std::string_view()));
+
+  // Shared parts are referred to from many places; each pointer is followed once. The document
+  // does not change while it is walked, so a target found stays valid.
+  Target follow(const std::string& ref) {
+    auto [at, added] = followed_.try_emplace(ref);
+    if (added) at->second = followPointer(root_, ref);
+    return at->second;
+  }
+
   const Node& root_;
   const RefOptions& options_;
+  std::unordered_map<std::string, Target> followed_;
   std::vector<std::string> chain_;
   std::vector<Segment> segments_;   // of the node being visited
   std::size_t schemaSegments_ = 0;  // keys among them starting with "schema"
