@@ -1,8 +1,12 @@
 #include "specs/spec_issue.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 
 #include "platform/utf8.h"
 #include "specs/huge_pages.h"
@@ -383,11 +387,65 @@ std::string dumpJson(const Json& value, int indent) {
     LengthOnly length;
     JsonWriter(length, indent).write(value, 0);
     out.reserve(length.size());
-    // An index file of a big document runs to megabytes.
-    adviseHugePages(out.data(), out.capacity());
   }
   JsonWriter(out, indent).write(value, 0);
   return out;
+}
+
+JsonText::JsonText(const Json& value, int indent) {
+  JsonWriter(*this, indent).write(value, 0);
+}
+
+JsonText::~JsonText() {
+  std::free(data_);
+}  // NOLINT(cppcoreguidelines-no-malloc)
+
+char* JsonText::room(std::size_t count) {
+  if (capacity_ - size_ < count) {
+    std::size_t capacity = std::max({capacity_ * 2, size_ + count, std::size_t{64} << 10U});
+    // Whole huge pages, aligned, so that all of the buffer can take them.
+    capacity = (capacity + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+    // NOLINTNEXTLINE(cppcoreguidelines-no-malloc): freed in the destructor
+    auto* grown = static_cast<char*>(std::aligned_alloc(kHugePageBytes, capacity));
+    if (grown == nullptr) throw std::bad_alloc();
+    adviseHugePages(grown, capacity);
+    if (size_ > 0) std::memcpy(grown, data_, size_);
+    std::free(data_);  // NOLINT(cppcoreguidelines-no-malloc)
+    data_ = grown;
+    capacity_ = capacity;
+  }
+  return data_ + size_;
+}
+
+JsonText& JsonText::operator+=(char c) {
+  *room(1) = c;
+  ++size_;
+  return *this;
+}
+
+JsonText& JsonText::operator+=(std::string_view text) {
+  append(text.data(), text.size());
+  return *this;
+}
+
+void JsonText::append(const char* begin, const char* end) {
+  append(begin, static_cast<std::size_t>(end - begin));
+}
+
+void JsonText::append(const char* text, std::size_t count) {
+  if (count == 0) return;
+  std::memcpy(room(count), text, count);
+  size_ += count;
+}
+
+void JsonText::append(std::size_t count, char c) {
+  if (count == 0) return;
+  std::memset(room(count), c, count);
+  size_ += count;
+}
+
+void JsonText::resize(std::size_t size) {
+  if (size < size_) size_ = size;
 }
 
 const Json* member(const Json& object, std::string_view key) {
