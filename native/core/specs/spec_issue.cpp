@@ -231,6 +231,15 @@ class LengthOnly {
   std::size_t length_ = 0;
 };
 
+// Bytes a JSON text holds as they are: printable ASCII other than the quote and the backslash.
+struct PlainText {
+  bool plain[256] = {};
+  constexpr PlainText() {
+    for (int c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\';
+  }
+};
+constexpr PlainText kPlainText;
+
 // Writes JSON text exactly as the library's `dump` with the replacing error handler does, in
 // larger steps; the rare cases it does not handle itself (floating-point numbers, text that is
 // not valid UTF-8) it asks the library for.
@@ -322,11 +331,7 @@ class JsonWriter {
     std::size_t pos = 0;
     while (pos < value.size()) {
       std::size_t start = pos;
-      while (pos < value.size()) {
-        auto c = static_cast<unsigned char>(value[pos]);
-        if (c < 0x20 || c == '"' || c == '\\' || c >= 0x80) break;
-        ++pos;
-      }
+      while (pos < value.size() && kPlainText.plain[static_cast<unsigned char>(value[pos])]) ++pos;
       out_.append(value.data() + start, pos - start);
       if (pos == value.size()) break;
       auto c = static_cast<unsigned char>(value[pos]);
@@ -400,20 +405,23 @@ JsonText::~JsonText() {
   std::free(data_);
 }  // NOLINT(cppcoreguidelines-no-malloc)
 
-char* JsonText::room(std::size_t count) {
-  if (capacity_ - size_ < count) {
-    std::size_t capacity = std::max({capacity_ * 2, size_ + count, std::size_t{64} << 10U});
+char* JsonText::grow(std::size_t count) {
+  std::size_t capacity = std::max({capacity_ * 2, size_ + count, std::size_t{64} << 10U});
+  char* grown = nullptr;
+  if (capacity < kHugePageBytes) {
+    grown = static_cast<char*>(std::malloc(capacity));  // NOLINT: freed in the destructor
+  } else {
     // Whole huge pages, aligned, so that all of the buffer can take them.
     capacity = (capacity + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
     // NOLINTNEXTLINE(cppcoreguidelines-no-malloc): freed in the destructor
-    auto* grown = static_cast<char*>(std::aligned_alloc(kHugePageBytes, capacity));
-    if (grown == nullptr) throw std::bad_alloc();
-    adviseHugePages(grown, capacity);
-    if (size_ > 0) std::memcpy(grown, data_, size_);
-    std::free(data_);  // NOLINT(cppcoreguidelines-no-malloc)
-    data_ = grown;
-    capacity_ = capacity;
+    grown = static_cast<char*>(std::aligned_alloc(kHugePageBytes, capacity));
+    if (grown != nullptr) adviseHugePages(grown, capacity);
   }
+  if (grown == nullptr) throw std::bad_alloc();
+  if (size_ > 0) std::memcpy(grown, data_, size_);
+  std::free(data_);  // NOLINT(cppcoreguidelines-no-malloc)
+  data_ = grown;
+  capacity_ = capacity;
   return data_ + size_;
 }
 

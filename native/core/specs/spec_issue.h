@@ -90,7 +90,8 @@ class JsonText {
   void resize(std::size_t size);  // shorter only
 
  private:
-  char* room(std::size_t count);
+  char* room(std::size_t count) { return capacity_ - size_ >= count ? data_ + size_ : grow(count); }
+  char* grow(std::size_t count);
 
   char* data_ = nullptr;
   std::size_t size_ = 0;
