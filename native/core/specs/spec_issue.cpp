@@ -406,18 +406,14 @@ JsonText::~JsonText() {
 }  // NOLINT(cppcoreguidelines-no-malloc)
 
 char* JsonText::grow(std::size_t count) {
-  std::size_t capacity = std::max({capacity_ * 2, size_ + count, std::size_t{64} << 10U});
-  char* grown = nullptr;
-  if (capacity < kHugePageBytes) {
-    grown = static_cast<char*>(std::malloc(capacity));  // NOLINT: freed in the destructor
-  } else {
-    // Whole huge pages, aligned, so that all of the buffer can take them.
-    capacity = (capacity + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
-    // NOLINTNEXTLINE(cppcoreguidelines-no-malloc): freed in the destructor
-    grown = static_cast<char*>(std::aligned_alloc(kHugePageBytes, capacity));
-    if (grown != nullptr) adviseHugePages(grown, capacity);
-  }
+  // Whole huge pages from the start, aligned, so that all of the buffer can take them; only the
+  // pages written are ever touched.
+  std::size_t capacity = std::max({capacity_ * 2, size_ + count, kHugePageBytes});
+  capacity = (capacity + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+  // NOLINTNEXTLINE(cppcoreguidelines-no-malloc): freed in the destructor
+  auto* grown = static_cast<char*>(std::aligned_alloc(kHugePageBytes, capacity));
   if (grown == nullptr) throw std::bad_alloc();
+  adviseHugePages(grown, capacity);
   if (size_ > 0) std::memcpy(grown, data_, size_);
   std::free(data_);  // NOLINT(cppcoreguidelines-no-malloc)
   data_ = grown;
