@@ -186,8 +186,9 @@ class Resolver {
     forEachMember(node, [&](std::string_view key, const Node& value) {
       PathSegment segment(*this, key);
       Json member = expand(value, depth, nesting + 1);
-      if (unread_ == 0)
+      if (unread_ == 0) {
         out.get_ptr<Json::object_t*>()->emplace_back(std::string(key), std::move(member));
+      }
     });
     return out;
   }
