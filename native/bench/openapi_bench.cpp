@@ -1,39 +1,49 @@
 // Imports one OpenAPI document the way the import dialog does — text to pipeline to a stored
 // index file — and then turns every operation into a request. Prints one JSON line with the
 // time of each stage and the peak resident memory. bench/openapi_vs_npm.sh runs it.
+// With a third argument, `--check`, ids and the import time are fixed and the issues and the
+// rendered requests are written beside the index as check.json, so that two builds' results
+// can be compared byte for byte.
 
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
-#include "platform/file_commands.h"
 #include "specs/index_files.h"
 #include "specs/operation_render.h"
 #include "specs/spec_index.h"
 #include "specs/spec_pipeline.h"
+#include "specs/spec_sources.h"
 
 int main(int argc, char** argv) {
   using Clock = std::chrono::steady_clock;
   using namespace vorlent::specs;  // NOLINT(google-build-using-namespace)
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s DOCUMENT DATA-DIR\n", argv[0]);
+    std::fprintf(stderr, "usage: %s DOCUMENT DATA-DIR [--check]\n", argv[0]);
     return 2;
   }
+  const bool check = argc > 3 && std::string_view(argv[3]) == "--check";
   auto ms = [](Clock::time_point from) {
     return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
   };
   auto start = Clock::now();
-  auto text = vorlent::platform::readFile(argv[1]);
-  if (!text) {
-    std::fprintf(stderr, "%s\n", text.message().c_str());
+  auto file = readSpecFile(argv[1]);
+  if (!file) {
+    std::fprintf(stderr, "%s\n", file.message().c_str());
     return 1;
   }
-  auto pipeline = runSpecPipeline(*text);
+  PipelineOptions pipelineOptions;
+  if (check) {
+    pipelineOptions.newId = [next = 0]() mutable { return "op-" + std::to_string(++next); };
+  }
+  auto pipeline = runSpecPipeline(file->text, pipelineOptions);
   IndexOptions options;
-  options.content = std::move(*text);
+  if (check) options.importedAt = "2026-01-02T03:04:05.000Z";
+  options.content = std::move(file->text);
   options.source = {"file", argv[1], std::filesystem::path(argv[1]).filename().string()};
   options.largeSpecMode = pipeline.largeSpec.enabled;
   auto built = takeSpecIndex(pipeline, options);
@@ -52,6 +62,18 @@ int main(int argc, char** argv) {
   for (const auto& op : built->index["operations"]) operations.push_back(&op);
   auto rendered = renderOperations(operations, built->index);
   double renderMs = ms(renderStart);
+  if (check) {
+    Json out = Json::object();
+    out["outcome"] = outcomeName(pipeline.outcome);
+    out["issues"] = pipeline.issues;
+    out["fingerprint"] = built->fingerprint;
+    Json requests = Json::array();
+    for (const auto& one : rendered.rendered) {
+      requests.push_back(Json{{"name", one.name}, {"result", one.result}});
+    }
+    out["requests"] = std::move(requests);
+    std::ofstream(std::filesystem::path(argv[2]) / "check.json") << out.dump(1) << '\n';
+  }
 
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);

@@ -9,11 +9,14 @@
 #include <string_view>
 
 #include "specs/json_reader.h"
+#include "specs/json_tape.h"
 #include "specs/operation_render.h"
 #include "specs/operation_search.h"
 #include "specs/quick_convert.h"
 #include "specs/spec_index.h"
+#include "specs/spec_parse.h"
 #include "specs/spec_pipeline.h"
+#include "specs/spec_refs.h"
 #include "specs/swagger2_convert.h"
 
 namespace {
@@ -34,8 +37,46 @@ void compareJsonReaders(std::string_view text) {
   if (dump(*fast) != dump(expected)) std::abort();
 }
 
+// Same values with the same kinds of number all the way down.
+bool sameTree(const Json& a, const Json& b) {
+  if (a.type() != b.type() || a.size() != b.size()) return false;
+  if (a.is_object()) {
+    for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y) {
+      if (x.key() != y.key() || !sameTree(x.value(), y.value())) return false;
+    }
+    return true;
+  }
+  if (a.is_array()) {
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (!sameTree(a[i], b[i])) return false;
+    }
+    return true;
+  }
+  return a.dump() == b.dump();
+}
+
+// A text the tape takes must read as the general reader reads it, and its references must be
+// followed with the same issues.
+void compareTapeReader(std::string_view text) {
+  auto tape = JsonTape::read(trimSpecText(text), 64);
+  if (!tape) return;
+  auto general = readJsonFast(trimSpecText(text), 64);
+  if (!general || !sameTree(tapeToJson(tape->root()), *general)) std::abort();
+  RefOptions options;
+  options.maxExpandedNodes = 200'000;
+  options.expandReadPartsOnly = true;
+  options.skipSchemaResolution = text.size() % 2 == 0;
+  options.responseContentUnread = options.skipSchemaResolution;
+  if (resolveTapeRefs(*tape, options).issues != resolveSpecRefs(*general, options).issues) {
+    std::abort();
+  }
+}
+
 void exercise(std::string_view text, bool recurse) {
-  if (recurse) compareJsonReaders(text);
+  if (recurse) {
+    compareJsonReaders(text);
+    compareTapeReader(text);
+  }
   PipelineOptions options;
   // Tighter bounds than the defaults keep every run fast; the checks are the same.
   options.parseLimits.maxNodes = 200'000;

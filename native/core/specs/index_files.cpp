@@ -10,7 +10,8 @@ Status writeIndexFile(const std::filesystem::path& dataDir, const Json& index) {
   auto folder = dataDir / kIndexFolder;
   // An existing folder is fine; a real failure shows up as the write's own error below.
   (void)platform::createDir(folder.string());
-  return platform::writeFile((folder / (*id + ".json")).string(), dumpJson(index, 2));
+  // An index file of a big document runs to megabytes.
+  return platform::writeFile((folder / (*id + ".json")).string(), JsonText(index, 2).view());
 }
 
 Result<Json> readIndexFile(const std::filesystem::path& dataDir, const std::string& indexPath) {

@@ -136,7 +136,9 @@ SpecIssue largeSpecIssue(const LargeSpecInfo& info) {
 }
 
 std::string cutDescription(const std::string& text, std::size_t maxLength) {
-  // Lengths count characters, not bytes, so a cut never splits a UTF-8 sequence.
+  // Lengths count characters, not bytes, so a cut never splits a UTF-8 sequence. A text no
+  // longer in bytes than the limit has no more characters than that either.
+  if (text.size() <= maxLength) return text;
   std::size_t characters = 0;
   std::size_t keepBytes = std::string::npos;
   std::size_t keepChars = maxLength >= 3 ? maxLength - 3 : 0;

@@ -1,10 +1,15 @@
 #include "specs/spec_issue.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 
 #include "platform/utf8.h"
+#include "specs/huge_pages.h"
 #include "specs/utf8_sequence.h"
 
 namespace vorlent::specs {
@@ -226,6 +231,15 @@ class LengthOnly {
   std::size_t length_ = 0;
 };
 
+// Bytes a JSON text holds as they are: printable ASCII other than the quote and the backslash.
+struct PlainText {
+  bool plain[256] = {};
+  constexpr PlainText() {
+    for (int c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\';
+  }
+};
+constexpr PlainText kPlainText;
+
 // Writes JSON text exactly as the library's `dump` with the replacing error handler does, in
 // larger steps; the rare cases it does not handle itself (floating-point numbers, text that is
 // not valid UTF-8) it asks the library for.
@@ -317,11 +331,7 @@ class JsonWriter {
     std::size_t pos = 0;
     while (pos < value.size()) {
       std::size_t start = pos;
-      while (pos < value.size()) {
-        auto c = static_cast<unsigned char>(value[pos]);
-        if (c < 0x20 || c == '"' || c == '\\' || c >= 0x80) break;
-        ++pos;
-      }
+      while (pos < value.size() && kPlainText.plain[static_cast<unsigned char>(value[pos])]) ++pos;
       out_.append(value.data() + start, pos - start);
       if (pos == value.size()) break;
       auto c = static_cast<unsigned char>(value[pos]);
@@ -385,6 +395,61 @@ std::string dumpJson(const Json& value, int indent) {
   }
   JsonWriter(out, indent).write(value, 0);
   return out;
+}
+
+JsonText::JsonText(const Json& value, int indent) {
+  JsonWriter(*this, indent).write(value, 0);
+}
+
+JsonText::~JsonText() {
+  std::free(data_);
+}  // NOLINT(cppcoreguidelines-no-malloc)
+
+char* JsonText::grow(std::size_t count) {
+  // Whole huge pages from the start, aligned, so that all of the buffer can take them; only the
+  // pages written are ever touched.
+  std::size_t capacity = std::max({capacity_ * 2, size_ + count, kHugePageBytes});
+  capacity = (capacity + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+  // NOLINTNEXTLINE(cppcoreguidelines-no-malloc): freed in the destructor
+  auto* grown = static_cast<char*>(std::aligned_alloc(kHugePageBytes, capacity));
+  if (grown == nullptr) throw std::bad_alloc();
+  adviseHugePages(grown, capacity);
+  if (size_ > 0) std::memcpy(grown, data_, size_);
+  std::free(data_);  // NOLINT(cppcoreguidelines-no-malloc)
+  data_ = grown;
+  capacity_ = capacity;
+  return data_ + size_;
+}
+
+JsonText& JsonText::operator+=(char c) {
+  *room(1) = c;
+  ++size_;
+  return *this;
+}
+
+JsonText& JsonText::operator+=(std::string_view text) {
+  append(text.data(), text.size());
+  return *this;
+}
+
+void JsonText::append(const char* begin, const char* end) {
+  append(begin, static_cast<std::size_t>(end - begin));
+}
+
+void JsonText::append(const char* text, std::size_t count) {
+  if (count == 0) return;
+  std::memcpy(room(count), text, count);
+  size_ += count;
+}
+
+void JsonText::append(std::size_t count, char c) {
+  if (count == 0) return;
+  std::memset(room(count), c, count);
+  size_ += count;
+}
+
+void JsonText::resize(std::size_t size) {
+  if (size < size_) size_ = size;
 }
 
 const Json* member(const Json& object, std::string_view key) {

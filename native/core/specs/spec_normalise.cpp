@@ -10,6 +10,19 @@ namespace {
 constexpr const char* kMethodOrder[] = {"get",   "post", "put",     "delete",
                                         "patch", "head", "options", "trace"};
 
+// Appends a member the object does not have yet. The objects built here take their keys in a
+// fixed order without repeats, so this skips the search (and the growth) an insertion by key
+// costs.
+void put(Json& object, std::string_view key, Json value) {
+  object.get_ptr<Json::object_t*>()->emplace_back(std::string(key), std::move(value));
+}
+
+Json objectOf(std::size_t members) {
+  Json out = Json::object();
+  out.get_ptr<Json::object_t*>()->reserve(members);
+  return out;
+}
+
 class Normaliser {
  public:
   Normaliser(const Json& root, const LargeSpecInfo& large) : root_(root), large_(large) {}
@@ -42,7 +55,7 @@ class Normaliser {
     }
     for (const char* key : {"type", "format", "enum", "default", "minimum", "maximum", "minLength",
                             "maxLength", "pattern", "required"}) {
-      if (const auto* value = member(node, key)) out[key] = *value;
+      if (const auto* value = member(node, key)) put(out, key, *value);
     }
     if (const auto* additional = member(node, "additionalProperties")) {
       if (additional->is_boolean()) {
@@ -110,11 +123,11 @@ class Normaliser {
     Json out = Json::object();
     if (!node.is_object()) return out;
     for (const auto& [name, example] : node.items()) {
-      Json entry = Json::object();
+      Json entry = objectOf(4);
       for (const char* key : {"summary", "description", "value", "externalValue"}) {
-        if (const auto* value = member(example, key)) entry[key] = *value;
+        if (const auto* value = member(example, key)) put(entry, key, *value);
       }
-      out[name] = std::move(entry);
+      put(out, name, std::move(entry));
     }
     return out;
   }
@@ -127,23 +140,24 @@ class Normaliser {
     if (name == nullptr || in == nullptr || !name->is_string() || !in->is_string()) {
       return std::nullopt;
     }
-    Json out = Json::object();
-    out["name"] = *name;
-    out["in"] = *in;
+    Json out = objectOf(9);
+    put(out, "name", *name);
+    put(out, "in", *in);
     const auto* required = node.get("required");
-    out["required"] = (required != nullptr && required->is_boolean() && required->get<bool>()) ||
-                      in->get<std::string>() == "path";
+    put(out, "required",
+        (required != nullptr && required->is_boolean() && required->get<bool>()) ||
+            *in->get_ptr<const std::string*>() == "path");
     if (const auto* deprecated = node.get("deprecated"); deprecated && deprecated->is_boolean()) {
-      out["deprecated"] = *deprecated;
+      put(out, "deprecated", *deprecated);
     }
-    if (const auto* text = node.text("description")) out["description"] = description(*text);
+    if (const auto* text = node.text("description")) put(out, "description", description(*text));
     if (const auto* allow = node.get("allowEmptyValue"); allow && allow->is_boolean()) {
-      out["allowEmptyValue"] = *allow;
+      put(out, "allowEmptyValue", *allow);
     }
-    if (const auto* s = node.get("schema")) out["schema"] = schema(*s, 0);
-    if (const auto* example = node.get("example")) out["example"] = *example;
+    if (const auto* s = node.get("schema")) put(out, "schema", schema(*s, 0));
+    if (const auto* example = node.get("example")) put(out, "example", *example);
     if (const auto* list = node.get("examples"); list && list->is_object()) {
-      out["examples"] = examples(*list);
+      put(out, "examples", examples(*list));
     }
     return out;
   }
@@ -161,24 +175,24 @@ class Normaliser {
     Json out = Json::object();
     if (!node.is_object()) return out;
     for (const auto& [type, media] : node.items()) {
-      Json entry = Json::object();
-      if (const auto* s = member(media, "schema")) entry["schema"] = schema(*s, 0);
-      if (const auto* example = member(media, "example")) entry["example"] = *example;
+      Json entry = objectOf(3);
+      if (const auto* s = member(media, "schema")) put(entry, "schema", schema(*s, 0));
+      if (const auto* example = member(media, "example")) put(entry, "example", *example);
       if (const auto* list = member(media, "examples"); list && list->is_object()) {
-        entry["examples"] = examples(*list);
+        put(entry, "examples", examples(*list));
       }
-      out[type] = std::move(entry);
+      put(out, type, std::move(entry));
     }
     return out;
   }
 
   Json requestBody(const Json& raw) const {
     auto node = mergeComponent(raw, "requestBodies");
-    Json out = Json::object();
+    Json out = objectOf(3);
     const auto* required = node.get("required");
-    out["required"] = required != nullptr && required->is_boolean() && required->get<bool>();
-    if (const auto* text = node.text("description")) out["description"] = description(*text);
-    if (const auto* c = node.get("content")) out["content"] = content(*c);
+    put(out, "required", required != nullptr && required->is_boolean() && required->get<bool>());
+    if (const auto* text = node.text("description")) put(out, "description", description(*text));
+    if (const auto* c = node.get("content")) put(out, "content", content(*c));
     return out;
   }
 
@@ -187,16 +201,16 @@ class Normaliser {
     if (node == nullptr || !node->is_object()) return out;
     for (const auto& [status, raw] : node->items()) {
       auto response = mergeComponent(raw, "responses");
-      Json entry = Json::object();
+      Json entry = objectOf(3);
       const auto* text = response.text("description");
-      entry["description"] = text ? description(*text) : std::string();
+      put(entry, "description", text ? description(*text) : std::string());
       if (const auto* headers = response.get("headers")) {
-        entry["headers"] = headers->is_object() ? *headers : Json::object();
+        put(entry, "headers", headers->is_object() ? *headers : Json::object());
       }
       if (!large_.enabled) {
-        if (const auto* c = response.get("content")) entry["content"] = content(*c);
+        if (const auto* c = response.get("content")) put(entry, "content", content(*c));
       }
-      out[status] = std::move(entry);
+      put(out, status, std::move(entry));
     }
     return out;
   }
@@ -274,19 +288,28 @@ class Normaliser {
 };
 
 std::string searchTextOf(const Json& operation) {
+  auto visit = [&operation](auto&& use) {
+    for (const char* key : {"method", "path", "summary", "description", "operationId"}) {
+      if (const auto* value = textMember(operation, key)) use(*value);
+    }
+    for (const auto& tag : operation["tags"]) {
+      if (tag.is_string()) use(*tag.get_ptr<const std::string*>());
+    }
+  };
+  // The first pass only measures, so the text is allocated once.
+  std::size_t length = 0;
+  visit([&length](const std::string& part) { length += part.size() + 1; });
   std::string text;
-  auto add = [&text](const std::string& part) {
+  text.reserve(length);
+  visit([&text](const std::string& part) {
     if (part.empty()) return;
     if (!text.empty()) text += ' ';
     text += part;
-  };
-  for (const char* key : {"method", "path", "summary", "description", "operationId"}) {
-    if (const auto* value = textMember(operation, key)) add(*value);
+  });
+  for (auto& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  for (const auto& tag : operation["tags"]) {
-    if (tag.is_string()) add(tag.get<std::string>());
-  }
-  return toLower(text);
+  return text;
 }
 
 }  // namespace
@@ -325,30 +348,33 @@ NormaliseResult normaliseSpec(const Json& resolved, const LargeSpecInfo& largeSp
       std::string label = upper + " " + path;
       std::string pointer = "/paths/" + escapePointerSegment(path) + "/" + method;
       try {
-        Json op = Json::object();
-        op["id"] = newId ? newId() : model::newId();
-        op["method"] = upper;
-        op["path"] = path;
+        Json op = objectOf(17);
+        put(op, "id", newId ? newId() : model::newId());
+        put(op, "method", upper);
+        put(op, "path", path);
         for (const char* key : {"operationId", "summary"}) {
-          if (const auto* text = textMember(*raw, key)) op[key] = *text;
+          if (const auto* text = textMember(*raw, key)) put(op, key, *text);
         }
-        if (const auto* text = textMember(*raw, "description"))
-          op["description"] = n.description(*text);
+        if (const auto* text = textMember(*raw, "description")) {
+          put(op, "description", n.description(*text));
+        }
         Json tags = Json::array();
         if (const auto* list = member(*raw, "tags"); list && list->is_array()) {
           for (const auto& tag : *list) {
             if (tag.is_string()) tags.push_back(tag);
           }
         }
-        op["tags"] = std::move(tags);
+        put(op, "tags", std::move(tags));
         const auto* deprecated = member(*raw, "deprecated");
-        op["deprecated"] = deprecated && deprecated->is_boolean() && deprecated->get<bool>();
-        if (const auto* docs = member(*raw, "externalDocs")) op["externalDocs"] = *docs;
+        put(op, "deprecated", deprecated && deprecated->is_boolean() && deprecated->get<bool>());
+        if (const auto* docs = member(*raw, "externalDocs")) put(op, "externalDocs", *docs);
         Json merged = pathParameters;
         for (auto& parameter : n.parameters(member(*raw, "parameters"))) {
           bool replaced = false;
+          // Every normalised parameter has a text `name` and `in`.
           for (auto& existing : merged) {
-            if (existing["in"] == parameter["in"] && existing["name"] == parameter["name"]) {
+            if (*textMember(existing, "in") == *textMember(parameter, "in") &&
+                *textMember(existing, "name") == *textMember(parameter, "name")) {
               existing = parameter;
               replaced = true;
               break;
@@ -356,19 +382,19 @@ NormaliseResult normaliseSpec(const Json& resolved, const LargeSpecInfo& largeSp
           }
           if (!replaced) merged.push_back(std::move(parameter));
         }
-        op["parameters"] = std::move(merged);
+        put(op, "parameters", std::move(merged));
         if (const auto* body = member(*raw, "requestBody"); body && body->is_object()) {
-          op["requestBody"] = n.requestBody(*body);
+          put(op, "requestBody", n.requestBody(*body));
         }
-        op["responses"] = n.responses(member(*raw, "responses"));
+        put(op, "responses", n.responses(member(*raw, "responses")));
         const auto* security = member(*raw, "security");
-        op["security"] = security && security->is_array() ? *security : spec.globalSecurity;
+        put(op, "security", security && security->is_array() ? *security : spec.globalSecurity);
         const auto* opServers = member(*raw, "servers");
         Json servers = opServers && opServers->is_array() ? n.servers(opServers) : pathServers;
-        if (!servers.empty()) op["servers"] = std::move(servers);
-        op["issues"] = Json::array();
-        op["searchText"] = searchTextOf(op);
-        op["sourcePath"] = pointer;
+        if (!servers.empty()) put(op, "servers", std::move(servers));
+        put(op, "issues", Json::array());
+        put(op, "searchText", searchTextOf(op));
+        put(op, "sourcePath", pointer);
         spec.operations.push_back(std::move(op));
       } catch (const std::exception& e) {
         auto issue = makeIssue(IssueLevel::Error, "INVALID_PATH_FORMAT",

@@ -1,5 +1,6 @@
 #include "specs/spec_pipeline.h"
 
+#include "specs/json_tape.h"
 #include "specs/spec_semantics.h"
 #include "specs/spec_structure.h"
 
@@ -44,11 +45,18 @@ PipelineResult runSpecPipeline(std::string_view text, const PipelineOptions& opt
   result.largeSpec = detectLargeSpec(text, options.largeSpec);
   if (result.largeSpec.enabled) result.issues.push_back(largeSpecIssue(result.largeSpec));
 
-  auto parsed = parseSpecText(text, options.parseLimits);
-  append(result.issues, std::move(parsed.issues));
-  if (!parsed.valid) return result;
+  // A JSON text is read into a compact tape where it can be; references are then followed
+  // there, and only the parts read below are built as trees. Anything else takes the general
+  // reader, whose tree is resolved in place.
+  auto tape = JsonTape::read(trimSpecText(text), options.parseLimits.maxDepth);
+  ParsedSpec parsed;
+  if (!tape) {
+    parsed = parseSpecText(text, options.parseLimits);
+    append(result.issues, std::move(parsed.issues));
+    if (!parsed.valid) return result;
+  }
 
-  auto structure = validateSpecStructure(parsed.data);
+  auto structure = validateSpecStructure(tape ? tapeStructureView(tape->root()) : parsed.data);
   bool structureFailed = hasLevel(structure, IssueLevel::Error);
   append(result.issues, std::move(structure));
   if (structureFailed) return result;
@@ -61,7 +69,9 @@ PipelineResult runSpecPipeline(std::string_view text, const PipelineOptions& opt
   // part leaves out what responses return.
   refOptions.expandReadPartsOnly = true;
   refOptions.responseContentUnread = result.largeSpec.enabled;
-  auto resolved = resolveSpecRefs(std::move(parsed.data), refOptions);
+  auto resolved = tape ? resolveTapeRefs(*tape, refOptions)
+                       : resolveSpecRefs(std::move(parsed.data), refOptions);
+  tape.reset();
   append(result.issues, std::move(resolved.issues));
 
   append(result.issues, validateSpecSemantics(resolved.resolved));

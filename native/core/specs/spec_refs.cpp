@@ -2,15 +2,127 @@
 
 #include <charconv>
 #include <initializer_list>
+#include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
+
+#include "specs/json_tape.h"
 
 namespace vorlent::specs {
 namespace {
 
+using simdjson::dom::element;
+using simdjson::dom::element_type;
+
+// The few reads the resolver makes of a document, for the general reader's tree and for a
+// tape. A tape's objects hold distinct keys (see JsonTape), so the first match is the only one.
+bool isArray(const Json& node) {
+  return node.is_array();
+}
+bool isArray(element node) {
+  return node.type() == element_type::ARRAY;
+}
+bool isObject(const Json& node) {
+  return node.is_object();
+}
+bool isObject(element node) {
+  return node.type() == element_type::OBJECT;
+}
+
+std::optional<std::string_view> refOf(const Json& node) {
+  if (const auto* ref = textMember(node, "$ref")) return *ref;
+  return std::nullopt;
+}
+std::optional<std::string_view> refOf(element node) {
+  return tapeText(node, "$ref");
+}
+
+std::size_t sizeOf(const Json& node) {
+  return node.size();
+}
+std::size_t sizeOf(element node) {
+  if (node.type() == element_type::ARRAY) return node.get_array().value_unsafe().size();
+  return node.get_object().value_unsafe().size();
+}
+
+template <class Visit>
+void forEachItem(const Json& node, Visit&& visit) {
+  for (std::size_t i = 0; i < node.size(); ++i) visit(i, node[i]);
+}
+template <class Visit>
+void forEachItem(element node, Visit&& visit) {
+  std::size_t i = 0;
+  auto array = node.get_array().value_unsafe();
+  for (auto item : array) visit(i++, item);
+}
+
+template <class Visit>
+void forEachMember(const Json& node, Visit&& visit) {
+  for (const auto& [key, value] : node.items()) visit(std::string_view(key), value);
+}
+template <class Visit>
+void forEachMember(element node, Visit&& visit) {
+  auto fields = node.get_object().value_unsafe();
+  for (auto field : fields) visit(field.key, field.value);
+}
+
+Json copyOf(const Json& node) {
+  return node;
+}
+Json copyOf(element node) {
+  return tapeToJson(node);
+}
+
+std::optional<element> followTapePointer(element root, std::string_view ref) {
+  if (!ref.starts_with("#/")) return std::nullopt;
+  std::string_view rest = ref.substr(2);
+  element current = root;
+  while (true) {
+    auto slash = rest.find('/');
+    std::string segment = unescapePointerSegment(rest.substr(0, slash));
+    if (current.type() == element_type::ARRAY) {
+      std::size_t index = 0;
+      auto [end, error] =
+          std::from_chars(segment.data(), segment.data() + segment.size(), index, 10);
+      if (segment.empty() || error != std::errc() || end != segment.data() + segment.size()) {
+        return std::nullopt;
+      }
+      if (current.get_array().value_unsafe().at(index).get(current) != simdjson::SUCCESS) {
+        return std::nullopt;
+      }
+    } else if (current.type() == element_type::OBJECT) {
+      bool found = false;
+      auto fields = current.get_object().value_unsafe();
+      for (auto field : fields) {
+        if (field.key == segment) {
+          current = field.value;
+          found = true;
+          break;
+        }
+      }
+      if (!found) return std::nullopt;
+    } else {
+      return std::nullopt;
+    }
+    if (slash == std::string_view::npos) return current;
+    rest = rest.substr(slash + 1);
+  }
+}
+
+const Json* followPointer(const Json& root, std::string_view ref) {
+  return followLocalPointer(root, ref);
+}
+std::optional<element> followPointer(element root, std::string_view ref) {
+  return followTapePointer(root, ref);
+}
+
+// `Node` is `Json` (read from the general reader's tree) or a tape element.
+template <class Node>
 class Resolver {
  public:
-  Resolver(const Json& root, const RefOptions& options) : root_(root), options_(options) {}
+  Resolver(const Node& root, const RefOptions& options) : root_(root), options_(options) {}
 
   // Finds every reference the document itself holds and notes its expansion in `replacements`
   // without changing anything yet: expansions copy their targets from the untouched document.
@@ -31,7 +143,7 @@ class Resolver {
     if (!node.is_object()) return;
     if (const auto* ref = textMember(node, "$ref")) {
       if (skipsRefHere()) return;
-      Json expansion = resolve(*ref, depth, nesting);
+      Json expansion = resolve(std::string(*ref), depth, nesting);
       if (unread_ == 0) replacements.emplace_back(&node, std::move(expansion));
       return;
     }
@@ -44,137 +156,149 @@ class Resolver {
 
   // A copy of `node` with its references expanded; in a part nobody reads, only the walk
   // happens and the result is null.
-  Json expand(const Json& node, int depth, std::size_t nesting) {
+  Json expand(const Node& node, int depth, std::size_t nesting) {
     if (depth > options_.maxDepth) {
       depthExceeded();
       return kept(node);
     }
     ++nodes_;
-    if (node.is_array()) {
-      Json out = Json::array();
-      auto& items = *out.get_ptr<Json::array_t*>();
-      if (unread_ == 0) items.reserve(node.size());
-      for (std::size_t i = 0; i < node.size(); ++i) {
+    // In a part nobody reads nothing is built: the walk only counts and reports.
+    const bool build = unread_ == 0;
+    if (isArray(node)) {
+      Json out = build ? Json::array() : Json();
+      if (build) out.get_ptr<Json::array_t*>()->reserve(sizeOf(node));
+      forEachItem(node, [&](std::size_t i, const Node& value) {
         PathSegment segment(*this, i);
-        Json item = expand(node[i], depth, nesting + 1);
-        if (unread_ == 0) items.push_back(std::move(item));
-      }
-      return unread_ == 0 ? out : Json();
+        Json item = expand(value, depth, nesting + 1);
+        if (unread_ == 0) out.get_ptr<Json::array_t*>()->push_back(std::move(item));
+      });
+      return out;
     }
-    if (!node.is_object()) return kept(node);
-    if (const auto* ref = textMember(node, "$ref")) {
+    if (!isObject(node)) return kept(node);
+    if (auto ref = refOf(node)) {
       if (skipsRefHere()) return kept(node);
-      return resolve(*ref, depth, nesting);
+      return resolve(std::string(*ref), depth, nesting);
     }
     if (skipsObjectHere()) return kept(node);
-    Json out = Json::object();
+    Json out = build ? Json::object() : Json();
     // Keys of a parsed object are distinct already, so members go straight to the end.
-    auto& members = *out.get_ptr<Json::object_t*>();
-    if (unread_ == 0) members.reserve(node.size());
-    for (const auto& [key, value] : node.items()) {
+    if (build) out.get_ptr<Json::object_t*>()->reserve(sizeOf(node));
+    forEachMember(node, [&](std::string_view key, const Node& value) {
       PathSegment segment(*this, key);
       Json member = expand(value, depth, nesting + 1);
-      if (unread_ == 0) members.emplace_back(key, std::move(member));
-    }
-    return unread_ == 0 ? out : Json();
+      if (unread_ == 0) {
+        out.get_ptr<Json::object_t*>()->emplace_back(std::string(key), std::move(member));
+      }
+    });
+    return out;
   }
 
   Issues issues;
   std::vector<std::pair<Json*, Json>> replacements;
 
  private:
-  // Appends one segment to the JSON pointer of the node being visited for as long as it lives,
-  // and notes when that node lies in a part the import never reads.
+  // Adds one segment to the JSON pointer of the node being visited for as long as it lives,
+  // and notes when that node lies in a part the import never reads. The pointer is spelt out
+  // only where an issue needs it.
   class PathSegment {
    public:
-    PathSegment(Resolver& resolver, std::size_t index)
-        : resolver_(resolver), size_(resolver.path_.size()) {
-      resolver_.path_ += '/';
-      resolver_.path_ += std::to_string(index);
+    PathSegment(Resolver& resolver, std::size_t index) : resolver_(resolver) {
+      resolver_.segments_.push_back({{}, index, false});
       enter();
     }
-    PathSegment(Resolver& resolver, std::string_view key)
-        : resolver_(resolver), size_(resolver.path_.size()) {
-      auto& path = resolver_.path_;
-      path += '/';
-      if (key.find_first_of("~/") == std::string_view::npos) {
-        path += key;
-      } else {
-        path += escapePointerSegment(key);
-      }
+    PathSegment(Resolver& resolver, std::string_view key) : resolver_(resolver) {
+      resolver_.segments_.push_back({key, 0, true});
+      schema_ = key.starts_with("schema");
+      if (schema_) ++resolver_.schemaSegments_;
       enter();
     }
     PathSegment(const PathSegment&) = delete;
     PathSegment& operator=(const PathSegment&) = delete;
     ~PathSegment() {
       if (unread_) --resolver_.unread_;
-      --resolver_.segments_;
-      resolver_.path_.resize(size_);
+      if (schema_) --resolver_.schemaSegments_;
+      resolver_.segments_.pop_back();
     }
 
    private:
     void enter() {
-      ++resolver_.segments_;
       unread_ = resolver_.options_.expandReadPartsOnly && resolver_.unread_ == 0 &&
-                resolver_.segments_ <= kUnreadDepth && resolver_.unreadHere();
+                resolver_.segments_.size() <= kUnreadDepth && resolver_.unreadHere();
       if (unread_) ++resolver_.unread_;
     }
 
     Resolver& resolver_;
-    std::size_t size_;
     bool unread_ = false;
+    bool schema_ = false;
   };
+
+  struct Segment {
+    std::string_view key;
+    std::size_t index = 0;
+    bool isKey = false;
+
+    // Key segments only; an index never equals a name.
+    bool is(std::string_view name) const { return isKey && key == name; }
+  };
+
+  // The JSON pointer of the node being visited.
+  std::string path() const {
+    std::string out;
+    for (const auto& segment : segments_) {
+      out += '/';
+      if (!segment.isKey) {
+        out += std::to_string(segment.index);
+      } else if (segment.key.find('~') == std::string_view::npos &&
+                 segment.key.find('/') == std::string_view::npos) {
+        out += segment.key;
+      } else {
+        out += escapePointerSegment(segment.key);
+      }
+    }
+    return out;
+  }
 
   // Segments a path needs before `unreadHere` can say yes.
   static constexpr std::size_t kUnreadDepth = 6;
 
-  // Whether the node at `path_` lies in a part the import never reads: top-level members other
-  // than the ones checked and normalised, component sections other than those merged or copied
-  // into operations, and, when the import leaves them out, the content of responses.
+  // Whether the node being visited lies in a part the import never reads: top-level members
+  // other than the ones checked and normalised, component sections other than those merged or
+  // copied into operations, and, when the import leaves them out, the content of responses.
   bool unreadHere() const {
-    std::string_view segments[kUnreadDepth];
-    std::size_t count = 0;
-    std::string_view rest = path_;
-    while (!rest.empty() && count < kUnreadDepth) {
-      rest.remove_prefix(1);
-      auto slash = rest.find('/');
-      segments[count++] = rest.substr(0, slash);
-      rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
-    }
-    if (count != segments_) return false;
-    auto oneOf = [](std::string_view segment, std::initializer_list<std::string_view> names) {
+    const auto& at = segments_;
+    auto oneOf = [](const Segment& segment, std::initializer_list<std::string_view> names) {
       for (auto name : names) {
-        if (segment == name) return true;
+        if (segment.is(name)) return true;
       }
       return false;
     };
-    if (count == 1) {
-      return !oneOf(segments[0],
+    if (at.size() == 1) {
+      return !oneOf(at[0],
                     {"openapi", "swagger", "info", "servers", "paths", "components", "security"});
     }
-    if (count == 2 && segments[0] == "components") {
-      return !oneOf(segments[1], {"parameters", "requestBodies", "responses", "securitySchemes"});
+    if (at.size() == 2 && at[0].is("components")) {
+      return !oneOf(at[1], {"parameters", "requestBodies", "responses", "securitySchemes"});
     }
-    return count == 6 && options_.responseContentUnread && segments[0] == "paths" &&
-           segments[3] == "responses" && segments[5] == "content";
+    return at.size() == 6 && options_.responseContentUnread && at[0].is("paths") &&
+           at[3].is("responses") && at[5].is("content");
   }
 
-  Json kept(const Json& node) const { return unread_ == 0 ? node : Json(); }
+  Json kept(const Node& node) const { return unread_ == 0 ? copyOf(node) : Json(); }
 
   void depthExceeded() {
-    issues.push_back(makeIssue(IssueLevel::Error, "CIRCULAR_REF",
-                               "Max $ref resolution depth (" + std::to_string(options_.maxDepth) +
-                                   ") exceeded at " + path_,
-                               path_, "Check for deeply nested or circular references"));
+    std::string at = path();
+    issues.push_back(makeIssue(
+        IssueLevel::Error, "CIRCULAR_REF",
+        "Max $ref resolution depth (" + std::to_string(options_.maxDepth) + ") exceeded at " + at,
+        at, "Check for deeply nested or circular references"));
   }
 
-  bool skipsRefHere() const {
-    return options_.skipSchemaResolution &&
-           (path_.starts_with("/components/schemas") || path_.find("/schema") != std::string::npos);
-  }
+  // Under `/components/schemas` or below any member whose name starts with "schema".
+  bool skipsRefHere() const { return options_.skipSchemaResolution && schemaSegments_ > 0; }
 
   bool skipsObjectHere() const {
-    return options_.skipSchemaResolution && path_ == "/components/schemas";
+    return options_.skipSchemaResolution && segments_.size() == 2 &&
+           segments_[0].is("components") && segments_[1].is("schemas");
   }
 
   static Json marker(const char* kind, const std::string& ref) { return Json{{kind, ref}}; }
@@ -185,20 +309,22 @@ class Resolver {
     if (limitHit_) return true;
     if (nodes_ > options_.maxExpandedNodes) {
       limitHit_ = true;
+      std::string at = path();
       issues.push_back(makeIssue(
           IssueLevel::Error, "EXPANSION_LIMIT",
           "Resolved document exceeds " + std::to_string(options_.maxExpandedNodes) +
-              " nodes; further $ref expansions were left unresolved (first at " + path_ + ")",
-          path_, "Check for parts that are referred to many times over, or split the spec"));
+              " nodes; further $ref expansions were left unresolved (first at " + at + ")",
+          at, "Check for parts that are referred to many times over, or split the spec"));
       return true;
     }
     if (nesting > options_.maxNesting) {
       limitHit_ = true;
+      std::string at = path();
       issues.push_back(makeIssue(
           IssueLevel::Error, "EXPANSION_LIMIT",
           "Resolved document nests deeper than " + std::to_string(options_.maxNesting) +
-              " levels; further $ref expansions were left unresolved (first at " + path_ + ")",
-          path_, "Check for deeply nested references"));
+              " levels; further $ref expansions were left unresolved (first at " + at + ")",
+          at, "Check for deeply nested references"));
       return true;
     }
     return false;
@@ -208,20 +334,20 @@ class Resolver {
     for (const auto& active : chain_) {
       if (active == ref) {
         issues.push_back(makeIssue(IssueLevel::Warning, "CIRCULAR_REF",
-                                   "Circular reference detected: " + ref, path_));
+                                   "Circular reference detected: " + ref, path()));
         return marker("$circularRef", ref);
       }
     }
     if (ref.starts_with("#")) {
       if (!ref.starts_with("#/")) {
         issues.push_back(makeIssue(IssueLevel::Error, "INVALID_REF_FORMAT",
-                                   "Invalid JSON pointer: " + ref, path_));
+                                   "Invalid JSON pointer: " + ref, path()));
         return unresolved(ref);
       }
-      const Json* target = followLocalPointer(root_, ref);
-      if (target == nullptr) {
+      auto target = follow(ref);
+      if (!target) {
         issues.push_back(makeIssue(IssueLevel::Error, "UNRESOLVED_REF",
-                                   "Cannot resolve ref: " + ref, path_,
+                                   "Cannot resolve ref: " + ref, path(),
                                    "Check that the path \"" + ref + "\" exists in your spec"));
         return unresolved(ref);
       }
@@ -234,11 +360,11 @@ class Resolver {
     if (ref.starts_with("./") || ref.starts_with("../")) {
       if (options_.baseUri) {
         issues.push_back(makeIssue(IssueLevel::Warning, "UNRESOLVED_REF",
-                                   "External file refs not yet supported: " + ref, path_,
+                                   "External file refs not yet supported: " + ref, path(),
                                    "Inline the referenced content or use a bundled spec"));
       } else {
         issues.push_back(makeIssue(IssueLevel::Error, "UNRESOLVED_REF",
-                                   "Cannot resolve relative ref without base URI: " + ref, path_,
+                                   "Cannot resolve relative ref without base URI: " + ref, path(),
                                    "Provide a base directory when importing from a file"));
       }
       return unresolved(ref);
@@ -246,26 +372,37 @@ class Resolver {
     if (ref.starts_with("http://") || ref.starts_with("https://")) {
       if (options_.allowRemote) {
         issues.push_back(makeIssue(IssueLevel::Warning, "UNRESOLVED_REF",
-                                   "Remote ref fetching not implemented: " + ref, path_));
+                                   "Remote ref fetching not implemented: " + ref, path()));
       } else {
         issues.push_back(makeIssue(
-            IssueLevel::Error, "UNRESOLVED_REF", "Remote ref not allowed: " + ref, path_,
+            IssueLevel::Error, "UNRESOLVED_REF", "Remote ref not allowed: " + ref, path(),
             "Remote refs are disabled by default. Use a local copy of the referenced schema."));
       }
       return unresolved(ref);
     }
     issues.push_back(makeIssue(IssueLevel::Error, "INVALID_REF_FORMAT",
-                               "Invalid $ref format: " + ref, path_,
+                               "Invalid $ref format: " + ref, path(),
                                "Use \"#/path/to/component\" for local refs"));
     return unresolved(ref);
   }
 
-  const Json& root_;
+  using Target = decltype(followPointer(std::declval<const Node&>(), std::string_view()));
+
+  // Shared parts are referred to from many places; each pointer is followed once. The document
+  // does not change while it is walked, so a target found stays valid.
+  Target follow(const std::string& ref) {
+    auto [at, added] = followed_.try_emplace(ref);
+    if (added) at->second = followPointer(root_, ref);
+    return at->second;
+  }
+
+  const Node& root_;
   const RefOptions& options_;
+  std::unordered_map<std::string, Target> followed_;
   std::vector<std::string> chain_;
-  std::string path_;
-  std::size_t segments_ = 0;  // in path_
-  int unread_ = 0;            // above zero inside a part nobody reads
+  std::vector<Segment> segments_;   // of the node being visited
+  std::size_t schemaSegments_ = 0;  // keys among them starting with "schema"
+  int unread_ = 0;                  // above zero inside a part nobody reads
   std::size_t nodes_ = 0;
   bool limitHit_ = false;
 };
@@ -303,7 +440,7 @@ const Json* followLocalPointer(const Json& root, std::string_view ref) {
 ResolvedSpec resolveSpecRefs(Json&& document, const RefOptions& options) {
   ResolvedSpec result;
   {
-    Resolver resolver(document, options);
+    Resolver<Json> resolver(document, options);
     resolver.scan(document, 0, 0);
     // No reference sits inside another one the scan expanded, so each replacement leaves the
     // places of the others untouched.
@@ -316,6 +453,15 @@ ResolvedSpec resolveSpecRefs(Json&& document, const RefOptions& options) {
 
 ResolvedSpec resolveSpecRefs(const Json& document, const RefOptions& options) {
   return resolveSpecRefs(Json(document), options);
+}
+
+ResolvedSpec resolveTapeRefs(const JsonTape& document, const RefOptions& options) {
+  ResolvedSpec result;
+  element root = document.root();
+  Resolver<element> resolver(root, options);
+  result.resolved = resolver.expand(root, 0, 0);
+  result.issues = std::move(resolver.issues);
+  return result;
 }
 
 }  // namespace vorlent::specs

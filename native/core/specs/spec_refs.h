@@ -38,6 +38,11 @@ ResolvedSpec resolveSpecRefs(const Json& document, const RefOptions& options = {
 // The same, reusing the document's own tree for the result instead of copying it.
 ResolvedSpec resolveSpecRefs(Json&& document, const RefOptions& options = {});
 
+class JsonTape;
+// The same for a document read into a tape. Parts the import never reads (with
+// `expandReadPartsOnly`) are walked and reported on as above, but left out of the result.
+ResolvedSpec resolveTapeRefs(const JsonTape& document, const RefOptions& options = {});
+
 // Follows a local `#/...` pointer from the root; nullptr when it does not lead anywhere.
 const Json* followLocalPointer(const Json& root, std::string_view ref);
 

@@ -122,10 +122,17 @@ TEST(DumpJson, WritesWhatTheLibraryWrites) {
     for (int indent : {-1, 0, 1, 2, 4}) {
       SCOPED_TRACE(std::to_string(indent) + " " +
                    value.dump(-1, ' ', true, Json::error_handler_t::replace));
-      EXPECT_EQ(dumpJson(value, indent),
-                value.dump(indent, ' ', false, Json::error_handler_t::replace));
+      const std::string expected = value.dump(indent, ' ', false, Json::error_handler_t::replace);
+      EXPECT_EQ(dumpJson(value, indent), expected);
+      EXPECT_EQ(JsonText(value, indent).view(), expected);
     }
   }
+  // A text long enough to make the buffer grow several times over.
+  Json big = Json::array();
+  for (int i = 0; i < 20'000; ++i) {
+    big.push_back(Json{{"id", i}, {"text", std::string(static_cast<std::size_t>(i % 300), 'x')}});
+  }
+  EXPECT_EQ(JsonText(big, 2).view(), big.dump(2));
 }
 
 }  // namespace

@@ -95,6 +95,30 @@ TEST(RunSpecPipeline, LargeDocumentsSwitchToLargeSpecMode) {
   EXPECT_FALSE(op["responses"]["200"].contains("content"));
 }
 
+TEST(CutDescription, CountsCharactersNotBytes) {
+  const std::string euro = "\xE2\x82\xAC";  // one character, three bytes
+  std::string euros;
+  for (int i = 0; i < 6; ++i) euros += euro;
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t maxLength;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"short", "abc", 5, "abc"},
+      {"exactly the limit", "abcde", 5, "abcde"},
+      {"one over", "abcdef", 5, "ab..."},
+      {"more bytes than the limit, not more characters", euros, 6, euros},
+      {"cut between characters", euros, 5, euro + euro + "..."},
+      {"empty", "", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(cutDescription(c.text, c.maxLength), c.expected);
+  }
+}
+
 TEST(RunSpecPipeline, AReferenceBombEndsWithAReportInsteadOfExhaustingMemory) {
   std::string text =
       "openapi: 3.1.0\ninfo: {title: Bomb, version: '1'}\nservers: [{url: 'https://x.test'}]\n"

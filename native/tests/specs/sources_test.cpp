@@ -57,6 +57,48 @@ TEST(ReadSpecFile, CarriesTheAbsolutePathAndName) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(ReadSpecFile, ReadsWholeFilesOfAnySizeAndRefusesWhatIsNotText) {
+  auto dir = std::filesystem::temp_directory_path() / "vorlent-spec-read-test";
+  std::filesystem::create_directories(dir);
+  std::string big;
+  for (int i = 0; big.size() < (5U << 20U); ++i) big += "line " + std::to_string(i) + "\n";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* error;  // nullptr when the file reads
+  };
+  const Case cases[] = {
+      {"empty", "", nullptr},
+      {"small", "openapi: 3.1.0\n", nullptr},
+      {"several megabytes", big, nullptr},
+      {"multi-byte text", "title: caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\n", nullptr},
+      {"not UTF-8", "title: caf\xE9\n", "stream did not contain valid UTF-8"},
+      {"overlong form", "a: \xC0\xAF\n", "stream did not contain valid UTF-8"},
+      {"surrogate", "a: \xED\xA0\x80\n", "stream did not contain valid UTF-8"},
+      {"above U+10FFFF", "a: \xF4\x90\x80\x80\n", "stream did not contain valid UTF-8"},
+      {"cut short at the end", "a: \xE2\x82", "stream did not contain valid UTF-8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto path = dir / "api.yaml";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+    auto read = readSpecFile(path.string());
+    if (c.error != nullptr) {
+      ASSERT_FALSE(read);
+      EXPECT_EQ(read.message(), c.error);
+      continue;
+    }
+    ASSERT_TRUE(read) << read.message();
+    EXPECT_TRUE(read->text == c.bytes);
+  }
+  // A file that gives no size up front is read to its end all the same.
+  auto proc = readSpecFile("/proc/self/status");
+  ASSERT_TRUE(proc) << proc.message();
+  EXPECT_NE(proc->text.find("Name:"), std::string::npos);
+  EXPECT_FALSE(readSpecFile(dir.string()));
+  std::filesystem::remove_all(dir);
+}
+
 TEST(FetchFailureMessage, ExplainsStatusesAndNetworkErrors) {
   auto reply = [](std::int64_t status, std::string body = "") {
     model::ResponseRecord r;
