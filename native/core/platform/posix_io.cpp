@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/huge_pages.h"
+
 namespace vorlent::platform::posix {
 
 std::string errorText(int err) {
@@ -44,19 +46,36 @@ Status UniqueFd::close() {
 Result<std::string> readAll(const std::string& path) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return Result<std::string>::failure(errorText(errno));
+  auto readSome = [&fd](char* into, std::size_t room) {
+    ssize_t count = 0;
+    do {
+      count = ::read(fd.get(), into, room);
+    } while (count < 0 && errno == EINTR);
+    return count;
+  };
 
+  // A file of known size is read straight into its string (files can be tens of megabytes);
+  // big buffers may take huge pages.
   std::string contents;
   struct stat info {};
   if (::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
     contents.reserve(static_cast<std::size_t>(info.st_size));
+    adviseHugePages(contents.data(), contents.capacity());
+    contents.resize(static_cast<std::size_t>(info.st_size));
   }
+  std::size_t filled = 0;
+  while (filled < contents.size()) {
+    const ssize_t count = readSome(contents.data() + filled, contents.size() - filled);
+    if (count < 0) return Result<std::string>::failure(errorText(errno));
+    if (count == 0) break;
+    filled += static_cast<std::size_t>(count);
+  }
+  contents.resize(filled);
+  // Whatever the size did not cover: a file that grew meanwhile, or one without a size.
   char buffer[64 * 1024];
   for (;;) {
-    const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return Result<std::string>::failure(errorText(errno));
-    }
+    const ssize_t count = readSome(buffer, sizeof buffer);
+    if (count < 0) return Result<std::string>::failure(errorText(errno));
     if (count == 0) break;
     contents.append(buffer, static_cast<std::size_t>(count));
   }

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "specs/huge_pages.h"
+#include "platform/huge_pages.h"
 
 namespace vorlent::specs {
 namespace {
@@ -130,14 +130,14 @@ std::unique_ptr<JsonTape> JsonTape::read(std::string_view text, std::size_t maxD
   std::unique_ptr<JsonTape> tape(new JsonTape());
   // simdjson reads a little past the end of the text, so it gets a copy with room to spare.
   std::size_t bytes = text.size() + simdjson::SIMDJSON_PADDING;
-  if (bytes < kHugePageBytes) {
+  if (bytes < platform::kHugePageBytes) {
     tape->padded_.reset(static_cast<char*>(std::malloc(bytes)));  // NOLINT: freed by FreeBytes
   } else {
     // Aligned and rounded up, so that huge pages can back all of it.
-    bytes = (bytes + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+    bytes = (bytes + platform::kHugePageBytes - 1) & ~(platform::kHugePageBytes - 1);
     // NOLINTNEXTLINE(cppcoreguidelines-no-malloc): freed by FreeBytes
-    tape->padded_.reset(static_cast<char*>(std::aligned_alloc(kHugePageBytes, bytes)));
-    adviseHugePages(tape->padded_.get(), bytes);
+    tape->padded_.reset(static_cast<char*>(std::aligned_alloc(platform::kHugePageBytes, bytes)));
+    platform::adviseHugePages(tape->padded_.get(), bytes);
   }
   if (!tape->padded_) return nullptr;
   std::memcpy(tape->padded_.get(), text.data(), text.size());
@@ -150,11 +150,11 @@ std::unique_ptr<JsonTape> JsonTape::read(std::string_view text, std::size_t maxD
     return nullptr;
   }
   std::size_t capacity = parser.capacity();
-  adviseHugePages(parser.doc.tape.get(), (capacity + 3) * sizeof(std::uint64_t));
-  adviseHugePages(parser.doc.string_buf.get(), 5 * capacity / 3);
+  platform::adviseHugePages(parser.doc.tape.get(), (capacity + 3) * sizeof(std::uint64_t));
+  platform::adviseHugePages(parser.doc.string_buf.get(), 5 * capacity / 3);
   if (parser.implementation) {
-    adviseHugePages(parser.implementation->structural_indexes.get(),
-                    capacity * sizeof(std::uint32_t));
+    platform::adviseHugePages(parser.implementation->structural_indexes.get(),
+                              capacity * sizeof(std::uint32_t));
   }
   if (parser.parse(tape->padded_.get(), text.size(), false).get(tape->root_) != simdjson::SUCCESS) {
     return nullptr;

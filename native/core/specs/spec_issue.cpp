@@ -8,8 +8,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/huge_pages.h"
 #include "platform/utf8.h"
-#include "specs/huge_pages.h"
 #include "specs/utf8_sequence.h"
 
 namespace vorlent::specs {
@@ -408,12 +408,12 @@ JsonText::~JsonText() {
 char* JsonText::grow(std::size_t count) {
   // Whole huge pages from the start, aligned, so that all of the buffer can take them; only the
   // pages written are ever touched.
-  std::size_t capacity = std::max({capacity_ * 2, size_ + count, kHugePageBytes});
-  capacity = (capacity + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+  std::size_t capacity = std::max({capacity_ * 2, size_ + count, platform::kHugePageBytes});
+  capacity = (capacity + platform::kHugePageBytes - 1) & ~(platform::kHugePageBytes - 1);
   // NOLINTNEXTLINE(cppcoreguidelines-no-malloc): freed in the destructor
-  auto* grown = static_cast<char*>(std::aligned_alloc(kHugePageBytes, capacity));
+  auto* grown = static_cast<char*>(std::aligned_alloc(platform::kHugePageBytes, capacity));
   if (grown == nullptr) throw std::bad_alloc();
-  adviseHugePages(grown, capacity);
+  platform::adviseHugePages(grown, capacity);
   if (size_ > 0) std::memcpy(grown, data_, size_);
   std::free(data_);  // NOLINT(cppcoreguidelines-no-malloc)
   data_ = grown;

@@ -1,17 +1,12 @@
 #include "specs/spec_sources.h"
 
-#include <fcntl.h>
 #include <simdjson.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "io/curl_import.h"
 #include "platform/posix_io.h"
-#include "specs/huge_pages.h"
 #include "specs/spec_parse.h"
 #include "transport/reply.h"
 
@@ -168,43 +163,10 @@ Result<SpecText> fetchSpecFromUrl(transport::Transport& transport, std::string_v
 namespace {
 
 // The whole file as text, with the messages of the general file reader. A spec file can be tens
-// of megabytes, so it is read straight into its string, whose buffer may take huge pages.
+// of megabytes: its UTF-8 check is simdjson's vectorised one, with the same strict rules.
 Result<std::string> readTextFile(const std::string& path) {
-  namespace posix = platform::posix;
-  posix::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return Result<std::string>::failure(posix::errorText(errno));
-  auto readSome = [&fd](char* into, std::size_t room) {
-    ssize_t count = 0;
-    do {
-      count = ::read(fd.get(), into, room);
-    } while (count < 0 && errno == EINTR);
-    return count;
-  };
-  std::string contents;
-  struct stat info {};
-  if (::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-    contents.reserve(static_cast<std::size_t>(info.st_size));
-    adviseHugePages(contents.data(), contents.capacity());
-    contents.resize(static_cast<std::size_t>(info.st_size));
-  }
-  std::size_t filled = 0;
-  while (filled < contents.size()) {
-    const ssize_t count = readSome(contents.data() + filled, contents.size() - filled);
-    if (count < 0) return Result<std::string>::failure(posix::errorText(errno));
-    if (count == 0) break;
-    filled += static_cast<std::size_t>(count);
-  }
-  contents.resize(filled);
-  // Whatever the size did not cover: a file that grew meanwhile, or one without a size.
-  char buffer[64 * 1024];
-  for (;;) {
-    const ssize_t count = readSome(buffer, sizeof buffer);
-    if (count < 0) return Result<std::string>::failure(posix::errorText(errno));
-    if (count == 0) break;
-    contents.append(buffer, static_cast<std::size_t>(count));
-  }
-  // The same strict check as the general file reader's, many times faster on big files.
-  if (!simdjson::validate_utf8(contents.data(), contents.size())) {
+  auto contents = platform::posix::readAll(path);
+  if (contents && !simdjson::validate_utf8(contents->data(), contents->size())) {
     return Result<std::string>::failure("stream did not contain valid UTF-8");
   }
   return contents;

@@ -1,4 +1,4 @@
-#include "specs/huge_pages.h"
+#include "platform/huge_pages.h"
 
 #include <cstdint>
 
@@ -6,7 +6,7 @@
 #include <sys/mman.h>
 #endif
 
-namespace vorlent::specs {
+namespace vorlent::platform {
 
 void adviseHugePages([[maybe_unused]] const void* start, [[maybe_unused]] std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
@@ -17,4 +17,4 @@ void adviseHugePages([[maybe_unused]] const void* start, [[maybe_unused]] std::s
 #endif
 }
 
-}  // namespace vorlent::specs
+}  // namespace vorlent::platform
