@@ -111,7 +111,11 @@ describe('application root', { timeout: 20_000 }, () => {
         <AppRoot />
       </MirrorProvider>,
     );
-    expect(await screen.findByText('The saved state was damaged; a copy was kept')).toBeTruthy();
+    // The message appears through antd's holder after the layout's first commit; on a busy
+    // machine that takes longer than the default second.
+    expect(
+      await screen.findByText('The saved state was damaged; a copy was kept', undefined, { timeout: 5_000 }),
+    ).toBeTruthy();
   });
 
   it('says why when the state cannot be loaded and loads it on Retry', async () => {
