@@ -1,9 +1,9 @@
-// Imports one OpenAPI document the way the import dialog does — text to pipeline to a stored
-// index file — and then turns every operation into a request. Prints one JSON line with the
-// time of each stage and the peak resident memory. bench/openapi_vs_npm.sh runs it.
-// With a third argument, `--check`, ids and the import time are fixed and the issues and the
-// rendered requests are written beside the index as check.json, so that two builds' results
-// can be compared byte for byte.
+// Imports one OpenAPI document the way the import command does — text to pipeline to a stored
+// index file (previewSpec, then the index written) — and then turns every operation into a request.
+// Prints one JSON line with the time of each stage and the peak resident memory.
+// bench/openapi_vs_npm.sh runs it. With a third argument, `--check`, ids and the import time are
+// fixed and the issues and the rendered requests are written beside the index as check.json, so
+// that two builds' results can be compared byte for byte.
 
 #include <sys/resource.h>
 
@@ -12,14 +12,16 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "specs/index_files.h"
 #include "specs/operation_render.h"
-#include "specs/spec_index.h"
-#include "specs/spec_pipeline.h"
+#include "specs/spec_import.h"
 #include "specs/spec_sources.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
   using Clock = std::chrono::steady_clock;
   using namespace vorlent::specs;  // NOLINT(google-build-using-namespace)
   if (argc < 3) {
@@ -36,21 +38,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", file.message().c_str());
     return 1;
   }
-  PipelineOptions pipelineOptions;
+  PreviewOptions options;
   if (check) {
-    pipelineOptions.newId = [next = 0]() mutable { return "op-" + std::to_string(++next); };
+    options.pipeline.newId = [next = 0]() mutable { return "op-" + std::to_string(++next); };
+    options.importedAt = "2026-01-02T03:04:05.000Z";
   }
-  auto pipeline = runSpecPipeline(file->text, pipelineOptions);
-  IndexOptions options;
-  if (check) options.importedAt = "2026-01-02T03:04:05.000Z";
-  options.content = std::move(file->text);
-  options.source = {"file", argv[1], std::filesystem::path(argv[1]).filename().string()};
-  options.largeSpecMode = pipeline.largeSpec.enabled;
-  auto built = takeSpecIndex(pipeline, options);
-  if (!built) {
-    std::fprintf(stderr, "%s\n", built.message().c_str());
+  auto preview = previewSpec(*file, false, options);
+  const auto& pipeline = preview.pipeline;
+  if (!preview.index) {
+    std::fprintf(stderr, "%s\n", preview.error.value_or("no index").c_str());
     return 1;
   }
+  const auto& built = preview.index;
   if (auto written = writeIndexFile(argv[2], built->index); !written) {
     std::fprintf(stderr, "%s\n", written.message().c_str());
     return 1;
@@ -83,4 +82,15 @@ int main(int argc, char** argv) {
       importMs, renderMs, ms(start), operations.size(), rendered.rendered.size(),
       pipeline.largeSpec.enabled ? "true" : "false", pipeline.issues.size(), usage.ru_maxrss);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The app imports on a thread of its own, whose allocations the allocator serves from another
+  // arena than the main thread's; the benchmark runs the same way.
+  int status = 1;
+  std::thread worker([&] { status = run(argc, argv); });
+  worker.join();
+  return status;
 }

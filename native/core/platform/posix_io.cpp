@@ -59,7 +59,7 @@ Result<std::string> readAll(const std::string& path) {
   std::string contents;
   struct stat info {};
   if (::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-    contents.reserve(static_cast<std::size_t>(info.st_size));
+    contents.reserve(static_cast<std::size_t>(info.st_size) + kReadSpareBytes);
     adviseHugePages(contents.data(), contents.capacity());
     contents.resize(static_cast<std::size_t>(info.st_size));
   }

@@ -3,6 +3,7 @@
 // Thin wrappers over the POSIX calls the file and storage commands share, returning the
 // system's own error description so callers can pass it on unchanged.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,10 @@ class UniqueFd {
  private:
   int fd_ = -1;
 };
+
+// Spare capacity a file read whole keeps past its end (when its size is known), so that a
+// parser reading in wide blocks can take the text where it lies instead of copying it.
+inline constexpr std::size_t kReadSpareBytes = 64;
 
 // The whole file as bytes.
 Result<std::string> readAll(const std::string& path);

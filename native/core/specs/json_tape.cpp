@@ -123,25 +123,31 @@ void JsonTape::FreeBytes::operator()(char* bytes) const {
 
 JsonTape::~JsonTape() = default;
 
-std::unique_ptr<JsonTape> JsonTape::read(std::string_view text, std::size_t maxDepth) {
+std::unique_ptr<JsonTape> JsonTape::read(std::string_view text, std::size_t maxDepth,
+                                         std::size_t readableAfter) {
   if (text.empty() || text.front() != '{' || !plainEscapes(text) || mayHoldNegativeZero(text)) {
     return nullptr;
   }
   std::unique_ptr<JsonTape> tape(new JsonTape());
-  // simdjson reads a little past the end of the text, so it gets a copy with room to spare.
-  std::size_t bytes = text.size() + simdjson::SIMDJSON_PADDING;
-  if (bytes < platform::kHugePageBytes) {
-    tape->padded_.reset(static_cast<char*>(std::malloc(bytes)));  // NOLINT: freed by FreeBytes
-  } else {
-    // Aligned and rounded up, so that huge pages can back all of it.
-    bytes = (bytes + platform::kHugePageBytes - 1) & ~(platform::kHugePageBytes - 1);
-    // NOLINTNEXTLINE(cppcoreguidelines-no-malloc): freed by FreeBytes
-    tape->padded_.reset(static_cast<char*>(std::aligned_alloc(platform::kHugePageBytes, bytes)));
-    platform::adviseHugePages(tape->padded_.get(), bytes);
+  // simdjson reads a little past the end of the text; without that room it gets a copy. A
+  // big document's copy is megabytes of fresh memory, whose first touch is the slow part.
+  const char* input = text.data();
+  if (readableAfter < simdjson::SIMDJSON_PADDING) {
+    std::size_t bytes = text.size() + simdjson::SIMDJSON_PADDING;
+    if (bytes < platform::kHugePageBytes) {
+      tape->padded_.reset(static_cast<char*>(std::malloc(bytes)));  // NOLINT: freed by FreeBytes
+    } else {
+      // Aligned and rounded up, so that huge pages can back all of it.
+      bytes = (bytes + platform::kHugePageBytes - 1) & ~(platform::kHugePageBytes - 1);
+      // NOLINTNEXTLINE(cppcoreguidelines-no-malloc): freed by FreeBytes
+      tape->padded_.reset(static_cast<char*>(std::aligned_alloc(platform::kHugePageBytes, bytes)));
+      platform::adviseHugePages(tape->padded_.get(), bytes);
+    }
+    if (!tape->padded_) return nullptr;
+    std::memcpy(tape->padded_.get(), text.data(), text.size());
+    std::memset(tape->padded_.get() + text.size(), 0, simdjson::SIMDJSON_PADDING);
+    input = tape->padded_.get();
   }
-  if (!tape->padded_) return nullptr;
-  std::memcpy(tape->padded_.get(), text.data(), text.size());
-  std::memset(tape->padded_.get() + text.size(), 0, simdjson::SIMDJSON_PADDING);
 
   auto& parser = tape->parser_;
   std::size_t depthLimit = std::min(maxDepth, kMaxRecursion) + 2;
@@ -156,7 +162,7 @@ std::unique_ptr<JsonTape> JsonTape::read(std::string_view text, std::size_t maxD
     platform::adviseHugePages(parser.implementation->structural_indexes.get(),
                               capacity * sizeof(std::uint32_t));
   }
-  if (parser.parse(tape->padded_.get(), text.size(), false).get(tape->root_) != simdjson::SUCCESS) {
+  if (parser.parse(input, text.size(), false).get(tape->root_) != simdjson::SUCCESS) {
     return nullptr;
   }
   // The tape keeps its own copies of strings and numbers, so the text can go at once.

@@ -17,8 +17,11 @@ namespace vorlent::specs {
 // stay the reference.
 class JsonTape {
  public:
-  // `text` is trimmed and opens with `{`; nesting deeper than `maxDepth` is refused.
-  static std::unique_ptr<JsonTape> read(std::string_view text, std::size_t maxDepth);
+  // `text` is trimmed and opens with `{`; nesting deeper than `maxDepth` is refused. When at
+  // least simdjson's padding of bytes past the text's end may be read (`readableAfter`, e.g. a
+  // string's spare capacity), the text is read where it lies; otherwise it is copied.
+  static std::unique_ptr<JsonTape> read(std::string_view text, std::size_t maxDepth,
+                                        std::size_t readableAfter = 0);
 
   JsonTape(const JsonTape&) = delete;
   JsonTape& operator=(const JsonTape&) = delete;

@@ -1,5 +1,8 @@
 #include "specs/spec_import.h"
 
+#include <future>
+
+#include "platform/bulk_allocation.h"
 #include "specs/index_files.h"
 #include "specs/swagger2_convert.h"
 
@@ -15,12 +18,25 @@ bool detectedSwagger2(const Issues& issues) {
   return false;
 }
 
-ImportPreview indexed(PipelineResult pipeline, const std::string& content,
+// A big document's hash costs as much as a stage of the pipeline and nothing there needs it,
+// so it is worked out beside the pipeline (in the caller's thread when no thread can start).
+std::future<std::string> fingerprintOf(std::string_view text) {
+  return std::async(std::launch::async | std::launch::deferred, [text] { return sha256Hex(text); });
+}
+
+// The pipeline may read a text's spare capacity instead of copying it.
+PipelineOptions readingInPlace(const PipelineOptions& options, const std::string& text) {
+  PipelineOptions inPlace = options;
+  inPlace.readableAfterText = text.capacity() - text.size();
+  return inPlace;
+}
+
+ImportPreview indexed(PipelineResult pipeline, std::string fingerprint,
                       const store::SpecSource& source, const PreviewOptions& options) {
   ImportPreview preview;
   preview.pipeline = std::move(pipeline);
   IndexOptions indexOptions;
-  indexOptions.content = content;
+  indexOptions.fingerprint = std::move(fingerprint);
   indexOptions.source = source;
   indexOptions.displayName = options.displayName;
   indexOptions.importedAt = options.importedAt;
@@ -36,8 +52,13 @@ ImportPreview indexed(PipelineResult pipeline, const std::string& content,
 
 }  // namespace
 
+// The trees built from a document take about twice its text.
+constexpr std::size_t kTreeBytesPerTextByte = 2;
+
 ImportPreview previewSpec(const SpecText& input, bool pasted, const PreviewOptions& options) {
-  auto pipeline = runSpecPipeline(input.text, options.pipeline);
+  platform::BulkAllocationScope bulk(input.text.size() * kTreeBytesPerTextByte);
+  auto fingerprint = fingerprintOf(input.text);
+  auto pipeline = runSpecPipeline(input.text, readingInPlace(options.pipeline, input.text));
   if (pipeline.outcome == SpecOutcome::Failed) {
     ImportPreview preview;
     preview.swagger2 = detectedSwagger2(pipeline.issues);
@@ -54,17 +75,20 @@ ImportPreview previewSpec(const SpecText& input, bool pasted, const PreviewOptio
     preview.pipeline = std::move(pipeline);
     return preview;
   }
-  return indexed(std::move(pipeline), input.text, input.source, options);
+  return indexed(std::move(pipeline), fingerprint.get(), input.source, options);
 }
 
 ImportPreview previewConvertedSwagger(const SpecText& input, const PreviewOptions& options) {
+  platform::BulkAllocationScope bulk(input.text.size() * kTreeBytesPerTextByte);
   auto conversion = convertSwagger2(input.text);
   if (!conversion.ok) {
     ImportPreview preview;
     preview.error = conversion.errorMessage.empty() ? "Conversion failed" : conversion.errorMessage;
     return preview;
   }
-  auto pipeline = runSpecPipeline(conversion.openapi3Content, options.pipeline);
+  auto fingerprint = fingerprintOf(conversion.openapi3Content);
+  auto pipeline = runSpecPipeline(conversion.openapi3Content,
+                                  readingInPlace(options.pipeline, conversion.openapi3Content));
   if (pipeline.outcome == SpecOutcome::Failed) {
     ImportPreview preview;
     preview.pipeline = std::move(pipeline);
@@ -72,7 +96,7 @@ ImportPreview previewConvertedSwagger(const SpecText& input, const PreviewOption
     preview.conversionWarnings = std::move(conversion.warnings);
     return preview;
   }
-  auto preview = indexed(std::move(pipeline), conversion.openapi3Content, input.source, options);
+  auto preview = indexed(std::move(pipeline), fingerprint.get(), input.source, options);
   preview.conversionWarnings = std::move(conversion.warnings);
   return preview;
 }

@@ -141,7 +141,7 @@ Result<BuiltIndex> indexOf(const PipelineResult& result, NormalisedSpec* movable
     return movable != nullptr ? std::move(movable->*part) : spec.*part;
   };
   BuiltIndex built;
-  built.fingerprint = sha256Hex(options.content);
+  built.fingerprint = options.fingerprint ? *options.fingerprint : sha256Hex(options.content);
   const auto* title = textMember(spec.info, "title");
   std::string displayName = options.displayName && !options.displayName->empty()
                                 ? *options.displayName

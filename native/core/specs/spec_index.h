@@ -13,6 +13,8 @@ namespace vorlent::specs {
 
 struct IndexOptions {
   std::string content;  // the text that was parsed (after a Swagger conversion, the converted)
+  // SHA-256 of `content` when already known; `content` is then not read.
+  std::optional<std::string> fingerprint;
   store::SpecSource source{"paste", std::nullopt, std::nullopt};
   std::optional<std::string> displayName;
   std::optional<bool> largeSpecMode;

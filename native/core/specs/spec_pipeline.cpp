@@ -1,5 +1,6 @@
 #include "specs/spec_pipeline.h"
 
+#include "platform/bulk_allocation.h"
 #include "specs/json_tape.h"
 #include "specs/spec_semantics.h"
 #include "specs/spec_structure.h"
@@ -41,6 +42,7 @@ std::string_view outcomeName(SpecOutcome outcome) {
 }
 
 PipelineResult runSpecPipeline(std::string_view text, const PipelineOptions& options) {
+  platform::BulkAllocationScope bulk;
   PipelineResult result;
   result.largeSpec = detectLargeSpec(text, options.largeSpec);
   if (result.largeSpec.enabled) result.issues.push_back(largeSpecIssue(result.largeSpec));
@@ -48,7 +50,11 @@ PipelineResult runSpecPipeline(std::string_view text, const PipelineOptions& opt
   // A JSON text is read into a compact tape where it can be; references are then followed
   // there, and only the parts read below are built as trees. Anything else takes the general
   // reader, whose tree is resolved in place.
-  auto tape = JsonTape::read(trimSpecText(text), options.parseLimits.maxDepth);
+  auto trimmed = trimSpecText(text);
+  auto readableAfter =
+      static_cast<std::size_t>((text.data() + text.size()) - (trimmed.data() + trimmed.size())) +
+      options.readableAfterText;
+  auto tape = JsonTape::read(trimmed, options.parseLimits.maxDepth, readableAfter);
   ParsedSpec parsed;
   if (!tape) {
     parsed = parseSpecText(text, options.parseLimits);

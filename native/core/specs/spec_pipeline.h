@@ -26,6 +26,9 @@ struct PipelineOptions {
   // Bounds of the reference expansion; the depth and remote settings are fixed by the pipeline.
   std::size_t maxExpandedNodes = RefOptions{}.maxExpandedNodes;
   IdSource newId;
+  // Bytes past the end of the text that may be read (a string's spare capacity); enough of
+  // them let a JSON text be read without a copy.
+  std::size_t readableAfterText = 0;
 };
 
 struct PipelineResult {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/posix_io.h"
 #include "specs/spec_normalise.h"
 #include "specs/spec_parse.h"
 #include "specs/spec_pipeline.h"
@@ -236,6 +237,38 @@ TEST(JsonTape, AJsonDocumentImportsAsItsYamlForm) {
       fromJson["issues"].erase(0);
     }
     EXPECT_EQ(fromJson.dump(), fromYaml.dump());
+  }
+}
+
+// A file's text is read where it lies, using its spare capacity as the reader's padding; what
+// trimming leaves after the text counts too. The import must be the copy's, and the reader must
+// stay inside the string (the sanitizer build checks that).
+TEST(JsonTape, ATextReadInPlaceImportsAsACopy) {
+  auto parsed = parseSpecText(fixture("petstore3.yaml"));
+  ASSERT_TRUE(parsed.valid);
+  const std::string json = parsed.data.dump(2);
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"as written", json},
+      {"blank lines after", json + "\n\n  \n"},
+      {"byte order mark and blanks before", "\xEF\xBB\xBF  " + json},
+      {"one line", parsed.data.dump()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string spare;
+    spare.reserve(c.text.size() + platform::posix::kReadSpareBytes);
+    spare.assign(c.text);
+    PipelineOptions inPlace;
+    inPlace.newId = testing::CountingIds{};
+    inPlace.readableAfterText = spare.capacity() - spare.size();
+    PipelineOptions copied;
+    copied.newId = testing::CountingIds{};
+    EXPECT_EQ(pipelineResultJson(runSpecPipeline(spare, inPlace)).dump(),
+              pipelineResultJson(runSpecPipeline(c.text, copied)).dump());
   }
 }
 

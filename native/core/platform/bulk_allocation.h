@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+
+namespace vorlent::platform {
+
+// Reading a big document builds and drops tens of megabytes of small nodes in a burst. With the
+// allocator's defaults each step of that growth is a fresh system call and fresh page faults,
+// and every buffer over 128 KiB is mapped and unmapped on its own. While a scope is alive the
+// heap grows in large steps and keeps big buffers; when the last scope ends the defaults come
+// back, so memory taken in the burst is returned as it is freed afterwards. Scopes may nest and
+// overlap across threads. A no-op where the allocator has no such settings.
+class BulkAllocationScope {
+ public:
+  BulkAllocationScope() : BulkAllocationScope(0) {}
+  // With the size the burst is expected to reach, the calling thread's heap is grown by that
+  // much at once (capped) and asked for huge pages, so the burst's nodes land on a few 2 MiB
+  // pages rather than thousands of 4 KiB ones.
+  explicit BulkAllocationScope(std::size_t expectedBytes);
+  ~BulkAllocationScope();
+  BulkAllocationScope(const BulkAllocationScope&) = delete;
+  BulkAllocationScope& operator=(const BulkAllocationScope&) = delete;
+  BulkAllocationScope(BulkAllocationScope&&) = delete;
+  BulkAllocationScope& operator=(BulkAllocationScope&&) = delete;
+};
+
+}  // namespace vorlent::platform
