@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/run_beside.h"
 #include "platform/huge_pages.h"
 
 namespace vorlent::specs {
@@ -125,9 +126,10 @@ JsonTape::~JsonTape() = default;
 
 std::unique_ptr<JsonTape> JsonTape::read(std::string_view text, std::size_t maxDepth,
                                          std::size_t readableAfter) {
-  if (text.empty() || text.front() != '{' || !plainEscapes(text) || mayHoldNegativeZero(text)) {
-    return nullptr;
-  }
+  if (text.empty() || text.front() != '{') return nullptr;
+  // Scans of the whole text, beside the parse for a big one.
+  auto readAlike = runBeside(text.size() >= kThreadWorthyBytes,
+                             [text] { return plainEscapes(text) && !mayHoldNegativeZero(text); });
   std::unique_ptr<JsonTape> tape(new JsonTape());
   // simdjson reads a little past the end of the text; without that room it gets a copy. A
   // big document's copy is megabytes of fresh memory, whose first touch is the slow part.
@@ -162,7 +164,8 @@ std::unique_ptr<JsonTape> JsonTape::read(std::string_view text, std::size_t maxD
     platform::adviseHugePages(parser.implementation->structural_indexes.get(),
                               capacity * sizeof(std::uint32_t));
   }
-  if (parser.parse(input, text.size(), false).get(tape->root_) != simdjson::SUCCESS) {
+  if (parser.parse(input, text.size(), false).get(tape->root_) != simdjson::SUCCESS ||
+      !readAlike.get()) {
     return nullptr;
   }
   // The tape keeps its own copies of strings and numbers, so the text can go at once.

@@ -2,6 +2,7 @@
 
 #include <future>
 
+#include "common/run_beside.h"
 #include "platform/bulk_allocation.h"
 #include "specs/index_files.h"
 #include "specs/swagger2_convert.h"
@@ -19,9 +20,9 @@ bool detectedSwagger2(const Issues& issues) {
 }
 
 // A big document's hash costs as much as a stage of the pipeline and nothing there needs it,
-// so it is worked out beside the pipeline (in the caller's thread when no thread can start).
+// so it is worked out beside the pipeline.
 std::future<std::string> fingerprintOf(std::string_view text) {
-  return std::async(std::launch::async | std::launch::deferred, [text] { return sha256Hex(text); });
+  return runBeside(text.size() >= kThreadWorthyBytes, [text] { return sha256Hex(text); });
 }
 
 // The pipeline may read a text's spare capacity instead of copying it.

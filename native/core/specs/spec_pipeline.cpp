@@ -1,5 +1,6 @@
 #include "specs/spec_pipeline.h"
 
+#include "common/run_beside.h"
 #include "platform/bulk_allocation.h"
 #include "specs/json_tape.h"
 #include "specs/spec_semantics.h"
@@ -44,8 +45,9 @@ std::string_view outcomeName(SpecOutcome outcome) {
 PipelineResult runSpecPipeline(std::string_view text, const PipelineOptions& options) {
   platform::BulkAllocationScope bulk;
   PipelineResult result;
-  result.largeSpec = detectLargeSpec(text, options.largeSpec);
-  if (result.largeSpec.enabled) result.issues.push_back(largeSpecIssue(result.largeSpec));
+  // The size check scans the whole text; for a big one it runs beside the reading.
+  auto largeSpec = runBeside(text.size() >= kThreadWorthyBytes,
+                             [&] { return detectLargeSpec(text, options.largeSpec); });
 
   // A JSON text is read into a compact tape where it can be; references are then followed
   // there, and only the parts read below are built as trees. Anything else takes the general
@@ -55,6 +57,8 @@ PipelineResult runSpecPipeline(std::string_view text, const PipelineOptions& opt
       static_cast<std::size_t>((text.data() + text.size()) - (trimmed.data() + trimmed.size())) +
       options.readableAfterText;
   auto tape = JsonTape::read(trimmed, options.parseLimits.maxDepth, readableAfter);
+  result.largeSpec = largeSpec.get();
+  if (result.largeSpec.enabled) result.issues.push_back(largeSpecIssue(result.largeSpec));
   ParsedSpec parsed;
   if (!tape) {
     parsed = parseSpecText(text, options.parseLimits);
