@@ -1,5 +1,7 @@
 #include "platform/bulk_allocation.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <mutex>
 
@@ -21,21 +23,28 @@ constexpr int kBulkTopPad = 64 * 1024 * 1024;
 // Setting the pad turns off glibc's own raising of the mapping threshold, so the threshold is
 // raised here as well, to the ceiling glibc itself would raise it to.
 constexpr int kBulkMmapThreshold = 32 * 1024 * 1024;
-// Below the threshold, so the block comes from the thread's heap; smaller bursts are not worth
-// the huge pages' coarser memory accounting.
-constexpr std::size_t kMaxPrimedBytes = 30U * 1024 * 1024;
+// Blocks under the threshold come from the thread's heap; smaller bursts are not worth the huge
+// pages' coarser memory accounting.
+constexpr std::size_t kPrimingBlockBytes = 30U * 1024 * 1024;
+constexpr std::size_t kPrimingBlocks = 2;
 constexpr std::size_t kMinPrimedBytes = 4U * 1024 * 1024;
 
-// Takes a block of the burst's size from the calling thread's heap and gives it back: the heap
-// grows by that much in one step, and the pad keeps the room mapped for what follows. The advice
-// stays on the room after the block is freed.
+// Takes blocks of the burst's size from the calling thread's heap and gives them back: the heap
+// grows by that much in a step or two instead of a page at a time (a thread's heap grows by what
+// each request lacks), and the pad keeps the room mapped for what follows. The advice stays on
+// the room after the blocks are freed.
 void primeHeap(std::size_t bytes) {
   if (bytes < kMinPrimedBytes) return;
-  bytes = bytes > kMaxPrimedBytes ? kMaxPrimedBytes : bytes;
-  void* block = std::malloc(bytes);  // NOLINT(cppcoreguidelines-no-malloc): freed just below
-  if (block == nullptr) return;
-  adviseHugePages(block, bytes);
-  std::free(block);  // NOLINT(cppcoreguidelines-no-malloc)
+  std::array<void*, kPrimingBlocks> blocks{};
+  for (auto& block : blocks) {
+    if (bytes == 0) break;
+    std::size_t size = std::min(bytes, kPrimingBlockBytes);
+    block = std::malloc(size);  // NOLINT(cppcoreguidelines-no-malloc): freed just below
+    if (block == nullptr) break;
+    adviseHugePages(block, size);
+    bytes -= size;
+  }
+  for (void* block : blocks) std::free(block);  // NOLINT(cppcoreguidelines-no-malloc)
 }
 #endif
 

@@ -14,8 +14,8 @@ class BulkAllocationScope {
  public:
   BulkAllocationScope() : BulkAllocationScope(0) {}
   // With the size the burst is expected to reach, the calling thread's heap is grown by that
-  // much at once (capped) and asked for huge pages, so the burst's nodes land on a few 2 MiB
-  // pages rather than thousands of 4 KiB ones.
+  // much at once (up to 60 MiB) and asked for huge pages, so the burst's nodes land on a few
+  // 2 MiB pages rather than thousands of 4 KiB ones.
   explicit BulkAllocationScope(std::size_t expectedBytes);
   ~BulkAllocationScope();
   BulkAllocationScope(const BulkAllocationScope&) = delete;

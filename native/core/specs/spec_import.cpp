@@ -53,8 +53,9 @@ ImportPreview indexed(PipelineResult pipeline, std::string fingerprint,
 
 }  // namespace
 
-// The trees built from a document take about twice its text.
-constexpr std::size_t kTreeBytesPerTextByte = 2;
+// What an import allocates at its peak, against the text's size: with GitHub's description
+// (13 MB), twice the text still left the thread's heap growing a page at a time.
+constexpr std::size_t kTreeBytesPerTextByte = 4;
 
 ImportPreview previewSpec(const SpecText& input, bool pasted, const PreviewOptions& options) {
   platform::BulkAllocationScope bulk(input.text.size() * kTreeBytesPerTextByte);
