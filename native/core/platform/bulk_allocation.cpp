@@ -15,13 +15,14 @@ namespace vorlent::platform {
 namespace {
 
 #if defined(__GLIBC__)
-// glibc's documented defaults, restored when the last scope ends.
+// glibc's documented default, restored when the last scope ends.
 constexpr int kDefaultTopPad = 128 * 1024;
-constexpr int kDefaultMmapThreshold = 128 * 1024;
 // Growth step of the heap during a burst: the size class of a big document's trees.
 constexpr int kBulkTopPad = 64 * 1024 * 1024;
-// Setting the pad turns off glibc's own raising of the mapping threshold, so the threshold is
-// raised here as well, to the ceiling glibc itself would raise it to.
+// Buffers up to this size come from the heap from the start, instead of each new larger size
+// being mapped (and its pages faulted) on its own first. It is the ceiling glibc's moving
+// threshold rises to after big buffers are freed; once set, glibc no longer moves it, so it stays
+// after the burst: later big buffers behave as in a process that has already seen a big one.
 constexpr int kBulkMmapThreshold = 32 * 1024 * 1024;
 // Blocks under the threshold come from the thread's heap; smaller bursts are not worth the huge
 // pages' coarser memory accounting.
@@ -77,7 +78,6 @@ BulkAllocationScope::~BulkAllocationScope() {
   if (--scopes.count > 0) return;
 #if defined(__GLIBC__)
   mallopt(M_TOP_PAD, kDefaultTopPad);
-  mallopt(M_MMAP_THRESHOLD, kDefaultMmapThreshold);
 #endif
 }
 

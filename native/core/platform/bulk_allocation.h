@@ -6,10 +6,11 @@ namespace vorlent::platform {
 
 // Reading a big document builds and drops tens of megabytes of small nodes in a burst. With the
 // allocator's defaults each step of that growth is a fresh system call and fresh page faults,
-// and every buffer over 128 KiB is mapped and unmapped on its own. While a scope is alive the
-// heap grows in large steps and keeps big buffers; when the last scope ends the defaults come
-// back, so memory taken in the burst is returned as it is freed afterwards. Scopes may nest and
-// overlap across threads. A no-op where the allocator has no such settings.
+// and big buffers are mapped and unmapped on their own. While a scope is alive the heap grows in
+// large steps; when the last scope ends the heap's usual growth step comes back, so memory taken
+// in the burst is returned as it is freed afterwards. Buffers up to 32 MiB come from the heap
+// from the first scope on. Scopes may nest and overlap across threads. A no-op where the
+// allocator has no such settings.
 class BulkAllocationScope {
  public:
   BulkAllocationScope() : BulkAllocationScope(0) {}
