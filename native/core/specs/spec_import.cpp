@@ -10,6 +10,10 @@
 namespace vorlent::specs {
 namespace {
 
+// What an import allocates at its peak, against the text's size: with GitHub's description
+// (13 MB), twice the text still left the thread's heap growing a page at a time.
+constexpr std::size_t kTreeBytesPerTextByte = 4;
+
 constexpr const char* kCriticalErrors = "Spec has critical errors that prevent import";
 
 bool detectedSwagger2(const Issues& issues) {
@@ -52,10 +56,6 @@ ImportPreview indexed(PipelineResult pipeline, std::string fingerprint,
 }
 
 }  // namespace
-
-// What an import allocates at its peak, against the text's size: with GitHub's description
-// (13 MB), twice the text still left the thread's heap growing a page at a time.
-constexpr std::size_t kTreeBytesPerTextByte = 4;
 
 ImportPreview previewSpec(const SpecText& input, bool pasted, const PreviewOptions& options) {
   platform::BulkAllocationScope bulk(input.text.size() * kTreeBytesPerTextByte);
