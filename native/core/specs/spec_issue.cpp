@@ -402,8 +402,8 @@ JsonText::JsonText(const Json& value, int indent) {
 }
 
 JsonText::~JsonText() {
-  std::free(data_);
-}  // NOLINT(cppcoreguidelines-no-malloc)
+  std::free(data_);  // NOLINT(cppcoreguidelines-no-malloc): allocated in grow
+}
 
 char* JsonText::grow(std::size_t count) {
   // Whole huge pages from the start, aligned, so that all of the buffer can take them; only the

@@ -75,37 +75,59 @@ Json copyOf(element node) {
   return tapeToJson(node);
 }
 
-std::optional<element> followTapePointer(element root, std::string_view ref) {
-  if (!ref.starts_with("#/")) return std::nullopt;
-  std::string_view rest = ref.substr(2);
-  element current = root;
-  while (true) {
-    auto slash = rest.find('/');
-    std::string segment = unescapePointerSegment(rest.substr(0, slash));
-    if (current.type() == element_type::ARRAY) {
-      std::size_t index = 0;
-      auto [end, error] =
-          std::from_chars(segment.data(), segment.data() + segment.size(), index, 10);
-      if (segment.empty() || error != std::errc() || end != segment.data() + segment.size()) {
-        return std::nullopt;
-      }
-      if (current.get_array().value_unsafe().at(index).get(current) != simdjson::SUCCESS) {
-        return std::nullopt;
-      }
-    } else if (current.type() == element_type::OBJECT) {
-      bool found = false;
-      auto fields = current.get_object().value_unsafe();
-      for (auto field : fields) {
-        if (field.key == segment) {
-          current = field.value;
-          found = true;
-          break;
-        }
-      }
-      if (!found) return std::nullopt;
-    } else {
+// The array index a pointer segment names, if it names one.
+std::optional<std::size_t> indexOf(const std::string& segment) {
+  std::size_t index = 0;
+  auto [end, error] = std::from_chars(segment.data(), segment.data() + segment.size(), index, 10);
+  if (segment.empty() || error != std::errc() || end != segment.data() + segment.size()) {
+    return std::nullopt;
+  }
+  return index;
+}
+
+// One step of a pointer, in the general reader's tree and in a tape.
+std::optional<const Json*> childOf(const Json* node, const std::string& segment) {
+  if (node->is_array()) {
+    auto index = indexOf(segment);
+    if (!index || *index >= node->size()) return std::nullopt;
+    return &(*node)[*index];
+  }
+  if (node->is_object()) {
+    auto it = node->find(segment);
+    if (it == node->end()) return std::nullopt;
+    return &*it;
+  }
+  return std::nullopt;
+}
+std::optional<element> childOf(element node, const std::string& segment) {
+  if (node.type() == element_type::ARRAY) {
+    auto index = indexOf(segment);
+    element child;
+    if (!index || node.get_array().value_unsafe().at(*index).get(child) != simdjson::SUCCESS) {
       return std::nullopt;
     }
+    return child;
+  }
+  if (node.type() == element_type::OBJECT) {
+    auto fields = node.get_object().value_unsafe();
+    for (auto field : fields) {
+      if (field.key == segment) return field.value;
+    }
+  }
+  return std::nullopt;
+}
+
+// Follows a local `#/...` pointer from `root`, a tree node's address or a tape element.
+template <class Cursor>
+std::optional<Cursor> followSegments(Cursor root, std::string_view ref) {
+  if (!ref.starts_with("#/")) return std::nullopt;
+  std::string_view rest = ref.substr(2);
+  Cursor current = root;
+  while (true) {
+    auto slash = rest.find('/');
+    auto next = childOf(current, unescapePointerSegment(rest.substr(0, slash)));
+    if (!next) return std::nullopt;
+    current = *next;
     if (slash == std::string_view::npos) return current;
     rest = rest.substr(slash + 1);
   }
@@ -115,7 +137,7 @@ const Json* followPointer(const Json& root, std::string_view ref) {
   return followLocalPointer(root, ref);
 }
 std::optional<element> followPointer(element root, std::string_view ref) {
-  return followTapePointer(root, ref);
+  return followSegments(root, ref);
 }
 
 // `Node` is `Json` (read from the general reader's tree) or a tape element.
@@ -410,31 +432,7 @@ class Resolver {
 }  // namespace
 
 const Json* followLocalPointer(const Json& root, std::string_view ref) {
-  if (!ref.starts_with("#/")) return nullptr;
-  std::string_view rest = ref.substr(2);
-  const Json* current = &root;
-  while (true) {
-    auto slash = rest.find('/');
-    std::string segment = unescapePointerSegment(rest.substr(0, slash));
-    if (current->is_array()) {
-      std::size_t index = 0;
-      auto [end, error] =
-          std::from_chars(segment.data(), segment.data() + segment.size(), index, 10);
-      if (segment.empty() || error != std::errc() || end != segment.data() + segment.size() ||
-          index >= current->size()) {
-        return nullptr;
-      }
-      current = &(*current)[index];
-    } else if (current->is_object()) {
-      auto it = current->find(segment);
-      if (it == current->end()) return nullptr;
-      current = &*it;
-    } else {
-      return nullptr;
-    }
-    if (slash == std::string_view::npos) return current;
-    rest = rest.substr(slash + 1);
-  }
+  return followSegments(&root, ref).value_or(nullptr);
 }
 
 ResolvedSpec resolveSpecRefs(Json&& document, const RefOptions& options) {
