@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "io/curl_options.h"
 #include "model/id.h"
 #include "transport/query.h"
 #include "transport/text.h"
@@ -93,13 +94,26 @@ KeyValueRow headerRow(std::string key, std::string value) {
   return row;
 }
 
+const KeyValueRow* findRow(const std::vector<KeyValueRow>& rows, std::string_view name) {
+  const auto found = std::find_if(rows.begin(), rows.end(), [name](const KeyValueRow& row) {
+    return equalsIgnoreCase(row.key, name);
+  });
+  return found == rows.end() ? nullptr : &*found;
+}
+
 // Authentication from any source replaces earlier authentication and Authorization rows, so
 // the last one written wins.
 void setAuth(CurlParseState& state, model::AuthConfig auth) {
   if (state.authorizationRowKept) {
-    std::erase_if(state.headers, [](const KeyValueRow& row) {
+    const auto isAuthorization = [](const KeyValueRow& row) {
       return equalsIgnoreCase(row.key, "authorization");
-    });
+    };
+    if (state.cookieRow) {
+      const auto before = state.headers.begin() + static_cast<std::ptrdiff_t>(*state.cookieRow);
+      *state.cookieRow -=
+          static_cast<std::size_t>(std::count_if(state.headers.begin(), before, isAuthorization));
+    }
+    std::erase_if(state.headers, isAuthorization);
     state.authorizationRowKept = false;
   }
   state.auth = std::move(auth);
@@ -121,7 +135,19 @@ std::optional<std::string> schemeToken(std::string_view value, std::string_view 
   return std::string(rest);
 }
 
-void applyHeader(CurlParseState& state, const std::string& value) {
+void fileWarning(CurlParseState& state, const std::string& flag, const std::string& file,
+                 const std::string& consequence) {
+  state.warnings.push_back(issue(
+      CurlSeverity::Warning, "FILE_REFERENCE",
+      "File reference " + quotedText(file) + " in " + flag + " cannot be read; " + consequence,
+      flag));
+}
+
+void applyHeader(CurlParseState& state, const std::string& flag, const std::string& value) {
+  if (value.starts_with('@')) {
+    fileWarning(state, flag, value.substr(1), "paste the headers directly.");
+    return;
+  }
   const std::size_t colon = value.find(':');
   if (colon == std::string::npos || colon == 0) {
     state.warnings.push_back(
@@ -152,9 +178,10 @@ void applyHeader(CurlParseState& state, const std::string& value) {
   state.headers.push_back(headerRow(std::move(name), std::move(headerValue)));
 }
 
-void appendData(CurlParseState& state, const std::string& piece) {
+// -d pieces join with "&"; --json pieces are concatenated as they are.
+void appendData(CurlParseState& state, const std::string& piece, std::string_view separator) {
   if (state.data) {
-    state.data->push_back('&');
+    state.data->append(separator);
     state.data->append(piece);
   } else {
     state.data = piece;
@@ -162,7 +189,11 @@ void appendData(CurlParseState& state, const std::string& piece) {
   if (state.method == "GET") state.method = "POST";
 }
 
-void applyDataUrlEncode(CurlParseState& state, const std::string& value) {
+// The piece --data-urlencode and --url-query make of their value: `content`, `=content` and
+// `name=content` encode the content only (curl takes the name as already encoded); `@file` and
+// `name@file` name a file that cannot be read. None when nothing is added.
+std::optional<std::string> urlEncodedPiece(CurlParseState& state, const std::string& flag,
+                                           const std::string& value) {
   using transport::encodeUriComponent;
   const auto fileWarning = [&](const std::string& file, const std::string& name) {
     state.warnings.push_back(issue(CurlSeverity::Warning, "FILE_REFERENCE",
@@ -173,32 +204,28 @@ void applyDataUrlEncode(CurlParseState& state, const std::string& value) {
   };
   if (value.starts_with('@')) {
     state.warnings.push_back(issue(CurlSeverity::Warning, "FILE_REFERENCE",
-                                   "File reference " + quotedText(value) +
+                                   "File reference " + quotedText(value) + " in " + flag +
                                        " cannot be read. Paste the file contents directly.",
                                    value));
-    return;
+    return std::nullopt;
   }
   const std::size_t at = value.find('@');
   const std::size_t eq = value.find('=');
-  std::string piece;
   if (at != std::string::npos && at > 0 && (eq == std::string::npos || at < eq)) {
     const std::string name = value.substr(0, at);
     fileWarning(value.substr(at + 1), name);
-    piece = encodeUriComponent(name) + "=";
-  } else if (eq != std::string::npos && value.compare(eq + 1, 1, "@") == 0) {
+    return name + "=";
+  }
+  if (eq != std::string::npos && value.compare(eq + 1, 1, "@") == 0) {
     const std::string name = value.substr(0, eq);
     fileWarning(value.substr(eq + 2), name);
-    piece = encodeUriComponent(name) + "=";
-  } else if (eq == 0) {
-    piece = encodeUriComponent(std::string_view(value).substr(1));
-  } else if (eq != std::string::npos) {
-    piece = encodeUriComponent(std::string_view(value).substr(0, eq)) + "=" +
-            encodeUriComponent(std::string_view(value).substr(eq + 1));
-  } else {
-    piece = encodeUriComponent(value);
+    return name + "=";
   }
-  appendData(state, piece);
-  state.dataIsUrlEncoded = true;
+  if (eq == 0) return encodeUriComponent(std::string_view(value).substr(1));
+  if (eq != std::string::npos) {
+    return value.substr(0, eq + 1) + encodeUriComponent(std::string_view(value).substr(eq + 1));
+  }
+  return encodeUriComponent(value);
 }
 
 // Removes a ";<name>=..." segment (name in any case) up to the next ";" and gives its value.
@@ -215,7 +242,9 @@ std::optional<std::string> takeSegment(std::string& text, std::string_view name)
   return segmentValue;
 }
 
-void applyForm(CurlParseState& state, const std::string& flag, const std::string& value) {
+// `literal` is --form-string: the content is text as written, with no file or type syntax.
+void applyForm(CurlParseState& state, const std::string& flag, const std::string& value,
+               bool literal) {
   CurlFormPart part;
   const std::size_t eq = value.find('=');
   if (eq == std::string::npos || eq == 0) {
@@ -223,7 +252,9 @@ void applyForm(CurlParseState& state, const std::string& flag, const std::string
   } else {
     part.name = value.substr(0, eq);
     std::string content = value.substr(eq + 1);
-    if (content.starts_with('@')) {
+    if (literal) {
+      part.value = std::move(content);
+    } else if (content.starts_with('@')) {
       std::string path = content.substr(1);
       part.isFile = true;
       part.contentType = takeSegment(path, "type");
@@ -240,6 +271,14 @@ void applyForm(CurlParseState& state, const std::string& flag, const std::string
       }
     } else {
       part.contentType = takeSegment(content, "type");
+      if (content.starts_with('<')) {
+        // curl sends the file's contents as the value; the text stays as a visible reminder.
+        state.warnings.push_back(issue(CurlSeverity::Warning, "FILE_REFERENCE",
+                                       "File reference " + quotedText(content.substr(1)) +
+                                           " for key " + quotedText(part.name) +
+                                           " cannot be read. Replace with actual value.",
+                                       flag));
+      }
       part.value = std::move(content);
     }
   }
@@ -248,26 +287,43 @@ void applyForm(CurlParseState& state, const std::string& flag, const std::string
   if (state.method == "GET") state.method = "POST";
 }
 
-void applyValueFlag(CurlParseState& state, const std::string& flag, const std::string& value) {
-  if (flag == "-X" || flag == "--request") {
-    const std::string upper = [&] {
-      std::string out = value;
-      for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-      }
-      return out;
-    }();
-    if (contains(curlAcceptedMethods(), upper)) {
-      state.method = upper;
-    } else {
-      state.warnings.push_back(issue(CurlSeverity::Warning, "UNKNOWN_METHOD",
-                                     "Unknown HTTP method " + quotedText(value) + ", using GET.",
-                                     value));
-    }
-  } else if (flag == "-H" || flag == "--header") {
-    applyHeader(state, value);
-  } else if (flag == "-d" || flag == "--data" || flag == "--data-raw" || flag == "--data-binary" ||
-             flag == "--data-ascii") {
+void applyCookie(CurlParseState& state, const std::string& flag, const std::string& value) {
+  // Without "=" curl reads the value as a cookie file.
+  if (value.find('=') == std::string::npos) {
+    if (!value.empty()) fileWarning(state, flag, value, "no cookies are sent from it.");
+    return;
+  }
+  if (state.cookieRow) {
+    KeyValueRow& row = state.headers[*state.cookieRow];
+    row.value = row.valueText() + "; " + value;
+    return;
+  }
+  state.cookieRow = state.headers.size();
+  state.headers.push_back(headerRow("Cookie", value));
+}
+
+void applyMethod(CurlParseState& state, const std::string& value) {
+  std::string upper = value;
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  if (contains(curlAcceptedMethods(), upper)) {
+    state.method = std::move(upper);
+  } else {
+    state.warnings.push_back(issue(CurlSeverity::Warning, "UNKNOWN_METHOD",
+                                   "Unknown HTTP method " + quotedText(value) + ", using GET.",
+                                   value));
+  }
+}
+
+// An applied option with its value; `name` is the long name, `flag` the spelling used.
+void applyValueOption(CurlParseState& state, std::string_view name, const std::string& flag,
+                      const std::string& value) {
+  if (name == "request") {
+    applyMethod(state, value);
+  } else if (name == "header") {
+    applyHeader(state, flag, value);
+  } else if (name == "data" || name == "data-binary" || name == "data-ascii" || name == "json") {
     if (value.starts_with('@')) {
       state.errors.push_back(issue(CurlSeverity::Error, "FILE_REFERENCE",
                                    "File reference " + quotedText(value) + " in " + flag +
@@ -275,10 +331,26 @@ void applyValueFlag(CurlParseState& state, const std::string& flag, const std::s
                                    value));
       return;
     }
-    appendData(state, value);
-  } else if (flag == "--data-urlencode") {
-    applyDataUrlEncode(state, value);
-  } else if (flag == "-u" || flag == "--user") {
+    if (name == "json") {
+      state.jsonData = true;
+      appendData(state, value, "");
+    } else {
+      appendData(state, value, "&");
+    }
+  } else if (name == "data-raw") {
+    appendData(state, value, "&");  // "@" has no meaning here
+  } else if (name == "data-urlencode") {
+    if (auto piece = urlEncodedPiece(state, flag, value)) {
+      appendData(state, *piece, "&");
+      state.dataIsUrlEncoded = true;
+    }
+  } else if (name == "url-query") {
+    if (value.starts_with('+')) {
+      state.urlQuery.push_back(value.substr(1));
+    } else if (auto piece = urlEncodedPiece(state, flag, value)) {
+      state.urlQuery.push_back(std::move(*piece));
+    }
+  } else if (name == "user") {
     const std::size_t colon = value.find(':');
     model::AuthConfig auth;
     auth.type = "basic";
@@ -289,25 +361,38 @@ void applyValueFlag(CurlParseState& state, const std::string& flag, const std::s
     setAuth(state, std::move(auth));
     state.warnings.push_back(
         issue(CurlSeverity::Info, "CONVERTED_AUTH", "Converted -u to Basic auth.", flag));
-  } else if (flag == "--oauth2-bearer") {
+  } else if (name == "oauth2-bearer") {
     model::AuthConfig auth;
     auth.type = "bearer";
     auth.bearerToken = value;
     setAuth(state, std::move(auth));
     state.warnings.push_back(issue(CurlSeverity::Info, "CONVERTED_AUTH",
                                    "Converted --oauth2-bearer to Bearer auth.", flag));
-  } else if (flag == "-A" || flag == "--user-agent") {
+  } else if (name == "user-agent") {
     state.headers.push_back(headerRow("User-Agent", value));
-  } else if (flag == "-e" || flag == "--referer") {
+  } else if (name == "referer") {
     state.headers.push_back(headerRow("Referer", value));
-  } else if (flag == "-b" || flag == "--cookie") {
-    state.headers.push_back(headerRow("Cookie", value));
-  } else if (flag == "--url") {
+  } else if (name == "cookie") {
+    applyCookie(state, flag, value);
+  } else if (name == "url") {
     state.url = value;
-  } else if (flag == "-F" || flag == "--form") {
-    applyForm(state, flag, value);
+  } else if (name == "form" || name == "form-string") {
+    applyForm(state, flag, value, name == "form-string");
+  } else if (name == "upload-file") {
+    state.uploadFile = value;
+    if (state.method == "GET") state.method = "PUT";
+    fileWarning(state, flag, value, "select the file to upload in the editor.");
   }
-  // Output files, uploads and time limits are consumed without effect.
+}
+
+void applySwitchOption(CurlParseState& state, std::string_view name) {
+  if (name == "get") {
+    state.getFlag = true;
+    state.method = "GET";
+  } else if (name == "head") {
+    state.method = "HEAD";
+  }
+  // --basic is what -u gives anyway.
 }
 
 bool looksLikeUrl(const std::string& word) {
@@ -317,24 +402,132 @@ bool looksLikeUrl(const std::string& word) {
           word.find('/') != std::string::npos);
 }
 
-// A short value flag written together with its value (`-XPOST`, `-H"X: 1"` read as one word).
-std::optional<std::pair<std::string, Token>> splitAttachedValue(const Token& word) {
-  const std::string& text = word.value;
-  if (text.size() <= 2 || text[0] != '-' || text[1] == '-') return std::nullopt;
-  const std::string flag = text.substr(0, 2);
-  if (!contains(curlValueFlags(), flag) || contains(curlIgnoredFlags(), flag) ||
-      contains(curlBlockedFlags(), flag)) {
-    return std::nullopt;
+void applyPositional(CurlParseState& state, const std::string& word) {
+  if (state.url.empty() && looksLikeUrl(word)) {
+    state.url = word;
+    return;
   }
+  // curl would make a transfer of every further word; the import keeps one request.
+  state.warnings.push_back(issue(
+      CurlSeverity::Warning, "EXTRA_ARGUMENT",
+      "Argument " + quotedText(word) + " is not imported; only the first URL of a command is used.",
+      word));
+}
+
+// The value of a single-letter option written in the same word (`-XPOST`, `-sH'X: 1'`): the
+// rest of the word after `consumed` characters, with its bare pieces cut to match.
+Token attachedValue(const Token& word, std::size_t consumed) {
   Token value;
-  value.value = text.substr(2);
+  value.value = word.value.substr(consumed);
   value.quoted = word.quoted;
   value.quoteChar = word.quoteChar;
   value.bareParts = word.bareParts;
-  if (!value.bareParts.empty() && value.bareParts.front().starts_with(flag)) {
-    value.bareParts.front().erase(0, 2);
+  const std::string prefix = word.value.substr(0, consumed);
+  if (!value.bareParts.empty() && value.bareParts.front().starts_with(prefix)) {
+    value.bareParts.front().erase(0, consumed);
   }
-  return std::make_pair(flag, std::move(value));
+  return value;
+}
+
+// One option, found in the table or not; `value` is null when the command ends before it.
+void applyOption(CurlParseState& state, const CurlOption* option, const std::string& flag,
+                 const Token* value) {
+  if (contains(curlBlockedFlags(), flag)) {
+    state.errors.push_back(issue(CurlSeverity::Error, "BLOCKED_FLAG",
+                                 "Flag " + quotedText(flag) +
+                                     " is not supported. Form data uploads require a different "
+                                     "approach.",
+                                 flag));
+    return;
+  }
+  if (option == nullptr) {
+    state.warnings.push_back(issue(CurlSeverity::Warning, "UNKNOWN_FLAG",
+                                   "Flag " + quotedText(flag) + " is not a curl option; ignored.",
+                                   flag));
+    return;
+  }
+  switch (option->use) {
+    case CurlOptionUse::Ignored:
+      state.warnings.push_back(
+          issue(CurlSeverity::Warning, "IGNORED_FLAG",
+                "Flag " + quotedText(flag) + " is ignored (not applicable to API client).", flag));
+      return;
+    case CurlOptionUse::NotApplied:
+      state.warnings.push_back(
+          issue(CurlSeverity::Warning, "UNSUPPORTED_FLAG",
+                "Flag " + quotedText(flag) + " is not applied; the request is imported without it.",
+                flag));
+      return;
+    case CurlOptionUse::Applied:
+      break;
+  }
+  if (!option->takesValue) {
+    applySwitchOption(state, option->longName);
+    return;
+  }
+  if (value == nullptr) {
+    state.errors.push_back(issue(CurlSeverity::Error, "MISSING_VALUE",
+                                 "Flag " + quotedText(flag) + " requires a value.", flag));
+    return;
+  }
+  if (auto expansion = checkShellExpansion(*value)) {
+    state.errors.push_back(std::move(*expansion));
+    return;
+  }
+  applyValueOption(state, option->longName, flag, value->value);
+}
+
+// A word starting with "--": returns how many words it used.
+std::size_t readLongOption(CurlParseState& state, const std::vector<Token>& tokens,
+                           std::size_t at) {
+  const std::string& flag = tokens[at].value;
+  std::string_view name = std::string_view(flag).substr(2);
+  const CurlOption* option = findLongCurlOption(name);
+  if (option == nullptr && name.starts_with("no-")) {
+    // Every switch can be turned off with "--no-"; off is what the import assumes anyway.
+    const CurlOption* negated = findLongCurlOption(name.substr(3));
+    if (negated != nullptr && !negated->takesValue) {
+      state.warnings.push_back(
+          issue(CurlSeverity::Warning, "IGNORED_FLAG",
+                "Flag " + quotedText(flag) + " is ignored (not applicable to API client).", flag));
+      return 1;
+    }
+  }
+  if (option == nullptr && name.starts_with("expand-")) {
+    // The value goes through curl's --variable expansion, which the import does not do.
+    const CurlOption* expanded = findLongCurlOption(name.substr(7));
+    if (expanded != nullptr && expanded->takesValue) {
+      static constexpr CurlOption kExpanded{"expand", '\0', true, CurlOptionUse::NotApplied};
+      option = &kExpanded;
+    }
+  }
+  const bool hasValue = option != nullptr && option->takesValue;
+  const Token* value = hasValue && at + 1 < tokens.size() ? &tokens[at + 1] : nullptr;
+  applyOption(state, option, flag, value);
+  return value != nullptr ? 2 : 1;
+}
+
+// A word of single-letter options (`-sSL`, `-XPOST`, `-d` then its value in the next word).
+std::size_t readShortOptions(CurlParseState& state, const std::vector<Token>& tokens,
+                             std::size_t at) {
+  const Token& word = tokens[at];
+  for (std::size_t i = 1; i < word.value.size(); ++i) {
+    const std::string flag = std::string("-") + word.value[i];
+    const CurlOption* option = findShortCurlOption(word.value[i]);
+    if (option == nullptr || !option->takesValue) {
+      applyOption(state, option, flag, nullptr);
+      continue;
+    }
+    if (i + 1 < word.value.size()) {
+      const Token value = attachedValue(word, i + 1);
+      applyOption(state, option, flag, &value);
+      return 1;
+    }
+    const Token* value = at + 1 < tokens.size() ? &tokens[at + 1] : nullptr;
+    applyOption(state, option, flag, value);
+    return value != nullptr ? 2 : 1;
+  }
+  return 1;
 }
 
 // --- Naming -----------------------------------------------------------------------------------
@@ -474,19 +667,25 @@ void buildBody(CurlParseState& state, ParsedCurlRequest& out) {
     body.urlencoded = decodeUrlEncodedPairs(data);
     return;
   }
-  const auto contentType = std::find_if(
-      out.headers.begin(), out.headers.end(),
-      [](const KeyValueRow& row) { return equalsIgnoreCase(row.key, "content-type"); });
-  if (contentType != out.headers.end()) {
+  // Form rows are only made of data that reads as form fields: anything else is kept as
+  // written, whatever type the header names, so the bytes curl would send are the bytes sent.
+  const bool formLike = data.find('=') != std::string::npos && data.find('{') == std::string::npos;
+  const KeyValueRow* contentType = findRow(out.headers, "content-type");
+  if (contentType != nullptr) {
     const std::string type = toLowerAscii(contentType->valueText());
     if (type.find("application/json") != std::string::npos) {
       out.bodyType = "json";
       body.json = data;
       return;
     }
-    if (type.find("application/x-www-form-urlencoded") != std::string::npos) {
-      out.bodyType = "x-www-form-urlencoded";
-      body.urlencoded = decodeUrlEncodedPairs(data);
+    if (type.find("application/x-www-form-urlencoded") == std::string::npos) {
+      if (nlohmann::json::accept(data)) {
+        out.bodyType = "json";
+        body.json = data;
+      } else {
+        out.bodyType = "raw";
+        body.raw = data;
+      }
       return;
     }
   }
@@ -496,13 +695,39 @@ void buildBody(CurlParseState& state, ParsedCurlRequest& out) {
     body.json = data;
     return;
   }
-  if (data.find('=') != std::string::npos && data.find('{') == std::string::npos) {
+  if (formLike) {
     out.bodyType = "x-www-form-urlencoded";
     body.urlencoded = decodeUrlEncodedPairs(data);
     return;
   }
   out.bodyType = "raw";
   body.raw = data;
+}
+
+// The headers curl adds on its own: --json asks for and declares JSON, other data is declared
+// as a form unless the command names a type. They are rows so the request sends them too.
+void addImpliedHeaders(const CurlParseState& state, ParsedCurlRequest& out) {
+  const auto addUnlessGiven = [&out](const char* name, const char* value) {
+    if (findRow(out.headers, name) == nullptr) out.headers.push_back(headerRow(name, value));
+  };
+  if (state.jsonData) {
+    addUnlessGiven("Content-Type", "application/json");
+    addUnlessGiven("Accept", "application/json");
+  } else if (state.data && !state.getFlag && !state.hasFormData) {
+    addUnlessGiven("Content-Type", "application/x-www-form-urlencoded");
+  }
+}
+
+// curl -T to a URL that names no file uploads to the file's own name there.
+std::string uploadUrl(const std::string& url, const std::string& file) {
+  const std::size_t slash = file.find_last_of("/\\");
+  const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+  if (name.empty() || name == "-" || name == ".") return url;
+  const std::size_t scheme = url.find("://");
+  const std::size_t pathStart = url.find('/', scheme == std::string::npos ? 0 : scheme + 3);
+  if (pathStart == std::string::npos) return url + "/" + transport::encodeUriComponent(name);
+  if (url.ends_with('/')) return url + transport::encodeUriComponent(name);
+  return url;
 }
 
 std::variant<ParsedCurlRequest, CurlIssue> convertCommand(std::string_view command,
@@ -531,8 +756,17 @@ std::variant<ParsedCurlRequest, CurlIssue> convertCommand(std::string_view comma
   const std::size_t question = url.find('?');
   out.url = std::string(url.substr(0, question));
   if (question != std::string_view::npos) out.params = decodeQueryPairs(url.substr(question + 1));
+  for (const std::string& piece : state.urlQuery) {
+    auto rows = decodeQueryPairs(piece);
+    out.params.insert(out.params.end(), rows.begin(), rows.end());
+  }
 
   buildBody(state, out);
+  addImpliedHeaders(state, out);
+  if (state.uploadFile) {
+    out.url = uploadUrl(out.url, *state.uploadFile);
+    if (out.bodyType == "none") out.bodyType = "binary";  // the file is picked in the editor
+  }
   out.name = requestName(out.method, out.url, commandNumber);
   out.id = model::newId();
   return out;
@@ -564,74 +798,6 @@ const char* severityName(CurlSeverity severity) {
       return "info";
   }
   return "error";
-}
-
-const std::vector<std::string_view>& curlValueFlags() {
-  static const std::vector<std::string_view> flags = {"-X",
-                                                      "--request",
-                                                      "-H",
-                                                      "--header",
-                                                      "-d",
-                                                      "--data",
-                                                      "--data-raw",
-                                                      "--data-binary",
-                                                      "--data-ascii",
-                                                      "--data-urlencode",
-                                                      "-u",
-                                                      "--user",
-                                                      "--oauth2-bearer",
-                                                      "-A",
-                                                      "--user-agent",
-                                                      "-e",
-                                                      "--referer",
-                                                      "-b",
-                                                      "--cookie",
-                                                      "-c",
-                                                      "--cookie-jar",
-                                                      "-o",
-                                                      "--output",
-                                                      "-T",
-                                                      "--upload-file",
-                                                      "--connect-timeout",
-                                                      "--max-time",
-                                                      "-F",
-                                                      "--form",
-                                                      "--url",
-                                                      "--retry",
-                                                      "--retry-max-time",
-                                                      "--retry-delay",
-                                                      "-w",
-                                                      "--write-out"};
-  return flags;
-}
-
-const std::vector<std::string_view>& curlIgnoredFlags() {
-  static const std::vector<std::string_view> flags = {"-L",
-                                                      "--location",
-                                                      "--compressed",
-                                                      "-k",
-                                                      "--insecure",
-                                                      "-s",
-                                                      "--silent",
-                                                      "-S",
-                                                      "--show-error",
-                                                      "-v",
-                                                      "--verbose",
-                                                      "-i",
-                                                      "--include",
-                                                      "-I",
-                                                      "--head",
-                                                      "--fail",
-                                                      "-f",
-                                                      "--fail-with-body",
-                                                      "--retry",
-                                                      "--retry-max-time",
-                                                      "--retry-delay",
-                                                      "-w",
-                                                      "--write-out",
-                                                      "--progress-bar",
-                                                      "-#"};
-  return flags;
 }
 
 const std::vector<std::string_view>& curlBlockedFlags() {
@@ -687,57 +853,15 @@ CurlParseState parseCurlTokens(const std::vector<Token>& tokens) {
   CurlParseState state;
   std::size_t i = 0;
   while (i < tokens.size()) {
-    const Token& word = tokens[i];
-    const std::string& text = word.value;
-    if (!text.starts_with('-')) {
-      if (state.url.empty() && looksLikeUrl(text)) state.url = text;
+    const std::string& text = tokens[i].value;
+    if (text.size() < 2 || !text.starts_with('-')) {
+      applyPositional(state, text);
       ++i;
-      continue;
+    } else if (text.starts_with("--")) {
+      i += readLongOption(state, tokens, i);
+    } else {
+      i += readShortOptions(state, tokens, i);
     }
-    const bool takesValue = contains(curlValueFlags(), text);
-    if (contains(curlBlockedFlags(), text)) {
-      state.errors.push_back(
-          issue(CurlSeverity::Error, "BLOCKED_FLAG",
-                "Flag " + quotedText(text) +
-                    " is not supported. Form data uploads require a different approach.",
-                text));
-      i += takesValue && i + 1 < tokens.size() ? 2 : 1;
-      continue;
-    }
-    if (contains(curlIgnoredFlags(), text)) {
-      state.warnings.push_back(
-          issue(CurlSeverity::Warning, "IGNORED_FLAG",
-                "Flag " + quotedText(text) + " is ignored (not applicable to API client).", text));
-      i += takesValue && i + 1 < tokens.size() ? 2 : 1;
-      continue;
-    }
-    if (takesValue) {
-      if (i + 1 >= tokens.size()) {
-        state.errors.push_back(issue(CurlSeverity::Error, "MISSING_VALUE",
-                                     "Flag " + quotedText(text) + " requires a value.", text));
-        ++i;
-        continue;
-      }
-      const Token& value = tokens[i + 1];
-      if (auto expansion = checkShellExpansion(value)) {
-        state.errors.push_back(std::move(*expansion));
-      } else {
-        applyValueFlag(state, text, value.value);
-      }
-      i += 2;
-      continue;
-    }
-    if (text == "-G" || text == "--get") {
-      state.getFlag = true;
-      state.method = "GET";
-    } else if (auto attached = splitAttachedValue(word)) {
-      if (auto expansion = checkShellExpansion(attached->second)) {
-        state.errors.push_back(std::move(*expansion));
-      } else {
-        applyValueFlag(state, attached->first, attached->second.value);
-      }
-    }
-    ++i;
   }
   return state;
 }

@@ -3,6 +3,7 @@
 // Reading `curl` command lines, as copied from browsers, documentation and terminals, into
 // request records. Nothing is run, read or expanded: whatever cannot be reproduced from the
 // text alone becomes a coded issue.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -71,9 +72,17 @@ struct CurlParseState {
   model::AuthConfig auth;
   std::vector<CurlIssue> warnings;  // warning and info issues
   std::vector<CurlIssue> errors;
+  // --json pieces: joined without a separator and sent with JSON content headers.
+  bool jsonData = false;
+  // The -T file: the request becomes an upload whose file the user picks.
+  std::optional<std::string> uploadFile;
+  // --url-query pieces, already encoded as curl encodes them, in order.
+  std::vector<std::string> urlQuery;
   // Bookkeeping that keeps each flag's work constant however long the command is.
   bool formFileWarned = false;
   bool authorizationRowKept = false;
+  // The row every -b string joins, as curl sends one Cookie header.
+  std::optional<std::size_t> cookieRow;
 };
 
 struct ParsedCurlRequest {
@@ -110,9 +119,8 @@ struct CurlImportOptions {
   CurlShell shell = CurlShell::Auto;
 };
 
-// Value flags take the next word; ignored flags are reported and skipped; blocked flags fail.
-const std::vector<std::string_view>& curlValueFlags();
-const std::vector<std::string_view>& curlIgnoredFlags();
+// Options that fail the command (none at present). Which options take a value, and which are
+// applied, ignored or reported as not applied, is curl's own option table (curl_options.h).
 const std::vector<std::string_view>& curlBlockedFlags();
 const std::vector<std::string_view>& curlAcceptedMethods();
 

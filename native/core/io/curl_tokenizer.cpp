@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "io/curl_import.h"
+#include "platform/utf8.h"
 #include "transport/text.h"
 
 namespace vorlent::io {
@@ -126,6 +127,119 @@ char powerShellEscape(char c) {
   }
 }
 
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Up to `limit` digits of base 8 or 16 from `i`; the value, and `i` moved past them.
+char32_t readDigits(std::string_view text, std::size_t& i, std::size_t limit, int base) {
+  char32_t value = 0;
+  for (std::size_t count = 0; count < limit && i < text.size(); ++count, ++i) {
+    const int digit = hexDigit(text[i]);
+    if (digit < 0 || digit >= base) break;
+    value = value * static_cast<char32_t>(base) + static_cast<char32_t>(digit);
+  }
+  return value;
+}
+
+// The body of a bash `$'...'` word from `i` (just past the opening quote) to the closing quote,
+// with its backslash escapes; returns the index past the closing quote. As in bash, a NUL ends
+// the text, and an escape bash does not know keeps its backslash.
+std::size_t readAnsiCQuoted(std::string_view text, std::size_t i, std::string& out) {
+  bool ended = false;
+  const auto put = [&](char32_t codePoint) {
+    if (codePoint == 0) ended = true;
+    if (!ended) platform::appendUtf8(out, codePoint);
+  };
+  while (i < text.size() && text[i] != '\'') {
+    if (text[i] != '\\' || i + 1 >= text.size()) {
+      if (!ended) out.push_back(text[i]);
+      ++i;
+      continue;
+    }
+    const char c = text[i + 1];
+    const std::size_t escapeStart = i;
+    i += 2;
+    switch (c) {
+      case 'a':
+        put(0x07);
+        break;
+      case 'b':
+        put(0x08);
+        break;
+      case 'e':
+      case 'E':
+        put(0x1B);
+        break;
+      case 'f':
+        put(0x0C);
+        break;
+      case 'n':
+        put(0x0A);
+        break;
+      case 'r':
+        put(0x0D);
+        break;
+      case 't':
+        put(0x09);
+        break;
+      case 'v':
+        put(0x0B);
+        break;
+      case '\\':
+      case '\'':
+      case '"':
+      case '?':
+        put(static_cast<unsigned char>(c));
+        break;
+      case 'c':
+        if (i < text.size()) {
+          put(static_cast<unsigned char>(text[i]) & 0x1F);
+          ++i;
+        } else {
+          if (!ended) out.append("\\c");
+        }
+        break;
+      case 'x':
+      case 'u':
+      case 'U': {
+        const std::size_t limit = c == 'x' ? 2 : c == 'u' ? 4 : 8;
+        const std::size_t digitsStart = i;
+        const char32_t value = readDigits(text, i, limit, 16);
+        if (i == digitsStart) {
+          if (!ended) out.append(text.substr(escapeStart, 2));
+        } else if (c == 'x') {
+          // \xHH is one byte, as bash writes it, not a character.
+          if (value == 0) ended = true;
+          if (!ended) out.push_back(static_cast<char>(value));
+        } else if (value == 0) {
+          ended = true;
+        } else if (!ended && !platform::appendUtf8(out, value)) {
+          out.append(text.substr(escapeStart, i - escapeStart));
+        }
+        break;
+      }
+      default:
+        if (c >= '0' && c <= '7') {
+          --i;
+          const char32_t value = readDigits(text, i, 3, 8);
+          if (value == 0) ended = true;
+          if (!ended) out.push_back(static_cast<char>(value & 0xFF));
+        } else if (!ended) {
+          out.append(text.substr(escapeStart, 2));
+        }
+    }
+  }
+  return i < text.size() ? i + 1 : i;
+}
+
+bool startsAnsiCQuote(std::string_view text, std::size_t i) {
+  return text[i] == '$' && i + 1 < text.size() && (text[i + 1] == '\'' || text[i + 1] == '"');
+}
+
 std::vector<Token> tokenizeQuotedShell(std::string_view text, bool powerShell) {
   std::vector<Token> words;
   std::size_t i = 0;
@@ -136,6 +250,15 @@ std::vector<Token> tokenizeQuotedShell(std::string_view text, bool powerShell) {
     WordBuilder word;
     while (i < n && !isBlank(text[i])) {
       const char c = text[i];
+      if (!powerShell && startsAnsiCQuote(text, i)) {
+        if (text[i + 1] == '\'') {
+          word.quotedPiece('\'');
+          i = readAnsiCQuoted(text, i + 2, word.token.value);
+        } else {
+          ++i;  // bash's $"..." is a double-quoted word
+        }
+        continue;
+      }
       if (c == '"') {
         word.quotedPiece('"');
         ++i;
@@ -186,7 +309,8 @@ std::vector<Token> tokenizeQuotedShell(std::string_view text, bool powerShell) {
       } else {
         const char escape = powerShell ? '`' : '\\';
         std::string piece;
-        while (i < n && !isBlank(text[i]) && text[i] != '"' && text[i] != '\'') {
+        while (i < n && !isBlank(text[i]) && text[i] != '"' && text[i] != '\'' &&
+               (powerShell || !startsAnsiCQuote(text, i))) {
           if (text[i] == escape && i + 1 < n && !isBlank(text[i + 1])) {
             piece.push_back(powerShell ? powerShellEscape(text[i + 1]) : text[i + 1]);
             i += 2;

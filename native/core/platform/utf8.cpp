@@ -92,6 +92,30 @@ bool isUnicodeWhiteSpace(char32_t codePoint) {
   }
 }
 
+bool appendUtf8(std::string& out, char32_t codePoint) {
+  const auto byte = [&out](char32_t value) { out.push_back(static_cast<char>(value)); };
+  if (codePoint < 0x80) {
+    byte(codePoint);
+  } else if (codePoint < 0x800) {
+    byte(0xC0 | (codePoint >> 6));
+    byte(0x80 | (codePoint & 0x3F));
+  } else if (codePoint >= 0xD800 && codePoint <= 0xDFFF) {
+    return false;
+  } else if (codePoint < 0x10000) {
+    byte(0xE0 | (codePoint >> 12));
+    byte(0x80 | ((codePoint >> 6) & 0x3F));
+    byte(0x80 | (codePoint & 0x3F));
+  } else if (codePoint <= 0x10FFFF) {
+    byte(0xF0 | (codePoint >> 18));
+    byte(0x80 | ((codePoint >> 12) & 0x3F));
+    byte(0x80 | ((codePoint >> 6) & 0x3F));
+    byte(0x80 | (codePoint & 0x3F));
+  } else {
+    return false;
+  }
+  return true;
+}
+
 std::string toUtf8Lossy(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace vorlent::platform {
@@ -21,5 +22,9 @@ bool isValidUtf8(std::string_view text);
 
 // Unicode White_Space property.
 bool isUnicodeWhiteSpace(char32_t codePoint);
+
+// Appends the UTF-8 form of a Unicode scalar value; false, and nothing appended, for a
+// surrogate or a value past U+10FFFF.
+bool appendUtf8(std::string& out, char32_t codePoint);
 
 }  // namespace vorlent::platform

@@ -117,7 +117,7 @@ TEST(CurlParse, RequestsFromCommands) {
        {row("off", "50%"), row("q", "%zz")}},
       {"curl -X FOO https://x.io", "GET", "https://x.io", "none", {}},
       {"curl -d x https://x.io -X foo", "POST", "https://x.io", "raw", {}},
-      {"curl -I --head https://x.io", "GET", "https://x.io", "none", {}},
+      {"curl -I --head https://x.io", "HEAD", "https://x.io", "none", {}},
       {"curl -w '%{http_code}' https://x.io", "GET", "https://x.io", "none", {}},
       {"curl --url https://b.io https://a.io", "GET", "https://b.io", "none", {}},
       {"curl localhost:3000/api", "GET", "localhost:3000/api", "none", {}},
@@ -168,7 +168,7 @@ TEST(CurlParse, Issues) {
        "Invalid URL in curl command: the argument is not a valid URL. The URL appears to be a "
        "JSON/YAML document, not a web address."},
       {"curl https://x.io -H 'X: $TOKEN'", "", ""},
-      {"curl https://x.io -I", "IGNORED_FLAG", ""},
+      {"curl https://x.io -L", "IGNORED_FLAG", ""},
       {"curl https://x.io -X FOO", "UNKNOWN_METHOD", ""},
       {"curl https://x.io -H ':bad'", "INVALID_HEADER", ""},
       {"curl https://x.io -H 'nocolon'", "INVALID_HEADER", ""},
@@ -292,7 +292,7 @@ TEST(CurlParse, Naming) {
 
 TEST(CurlInput, CountsErrorsAndWarnings) {
   const std::string text =
-      "curl https://a.io -I\n\ncurl -H x\n# again\ncurl https://b.io -u a:b\ncurl https://c.io";
+      "curl https://a.io -L\n\ncurl -H x\n# again\ncurl https://b.io -u a:b\ncurl https://c.io";
   const CurlImportResult result = parseCurlInput(text);
   EXPECT_EQ(result.stats, (CurlImportStats{4, 3, 1, 2}));
   ASSERT_EQ(result.errors.size(), 1U);
