@@ -142,9 +142,43 @@ bool apiKeyApplies(const model::AuthConfig& auth) {
   return auth.type == "apikey" || auth.isApiKeyEnabled();
 }
 
-// The URL with the enabled, keyed parameters appended.
+// Whether a piece of the URL's query text already carries the row, as written or decoded.
+bool pieceHoldsRow(std::string_view piece, const KeyValueRow& row) {
+  const std::size_t eq = piece.find('=');
+  const std::string_view key = piece.substr(0, eq);
+  const std::string_view value =
+      eq == std::string_view::npos ? std::string_view() : piece.substr(eq + 1);
+  if (key == row.key && value == row.valueText()) return true;
+  const std::vector<KeyValueRow> decoded = transport::parseQueryString(piece);
+  return decoded.size() == 1 && decoded[0].key == row.key &&
+         decoded[0].valueText() == row.valueText();
+}
+
+// The URL with the enabled, keyed parameters appended. A request imported with its query both
+// in the URL and as rows (Postman files hold both) has each parameter written once, as the URL
+// has it, so neither repeated nor encoded a second time.
 std::string urlWithParams(const model::RequestSpec& request) {
-  return transport::appendQueryString(request.url, request.params);
+  const std::string query = transport::queryPart(request.url);
+  if (query.empty()) return transport::appendQueryString(request.url, request.params);
+  std::vector<std::string_view> pieces;
+  for (std::string_view rest = query;;) {
+    const std::size_t amp = rest.find('&');
+    if (!rest.substr(0, amp).empty()) pieces.push_back(rest.substr(0, amp));
+    if (amp == std::string_view::npos) break;
+    rest.remove_prefix(amp + 1);
+  }
+  std::vector<bool> taken(pieces.size(), false);
+  std::vector<KeyValueRow> missing;
+  for (const KeyValueRow& row : request.params) {
+    bool found = false;
+    if (row.isEnabled()) {
+      for (std::size_t i = 0; i < pieces.size() && !found; ++i) {
+        if (!taken[i] && pieceHoldsRow(pieces[i], row)) taken[i] = found = true;
+      }
+    }
+    if (!found) missing.push_back(row);
+  }
+  return transport::appendQueryString(request.url, missing);
 }
 
 std::string shortToken(std::string_view token) {
@@ -182,9 +216,11 @@ std::string quoteCurlArgument(std::string_view text, CurlShell shell) {
       out.push_back('"');
       return out;
     case CurlShell::Cmd: {
-      // Every quote is caret-escaped, so cmd never enters its own quoting and every special
-      // character it could act on (`&`, `|`, `<`...) is escaped too: a value holding a quote
-      // cannot end the argument and run the rest as a command.
+      // Two readers see the argument: cmd first, which only tracks its own quote state and
+      // acts on `&`, `|`, `<`... outside quotes, then curl.exe's runtime, which takes `\"` as a
+      // quote inside an argument. Each inner quote flips cmd's state, so whatever falls outside
+      // is caret-escaped; the closing quote is caret-escaped too when the inner quotes are odd,
+      // so cmd is always outside quotes after the argument and no value can run a command.
       std::string runtime;
       std::size_t backslashes = 0;
       for (const char c : text) {
@@ -201,9 +237,14 @@ std::string quoteCurlArgument(std::string_view text, CurlShell shell) {
         runtime.push_back(c);
       }
       runtime.append(backslashes * 2, '\\');
-      out += "^\"";
+      bool cmdQuoted = true;
+      out.push_back('"');
       for (const char c : runtime) {
         switch (c) {
+          case '"':
+            cmdQuoted = !cmdQuoted;
+            out.push_back(c);
+            break;
           case '%':
             out += "%%";
             break;
@@ -214,16 +255,15 @@ std::string quoteCurlArgument(std::string_view text, CurlShell shell) {
           case '>':
           case '(':
           case ')':
-          case '"':
           case '!':
-            out.push_back('^');
+            if (!cmdQuoted) out.push_back('^');
             out.push_back(c);
             break;
           default:
             out.push_back(c);
         }
       }
-      out += "^\"";
+      out += cmdQuoted ? "\"" : "^\"";
       return out;
     }
     case CurlShell::Auto:
@@ -259,7 +299,8 @@ Result<std::string> buildCurlCommand(const model::RequestSpec& request, CurlExpo
 
   std::vector<std::string> parts;
   const std::string program = shell == CurlShell::Unix ? "curl" : "curl.exe";
-  parts.push_back(program + " -X " + request.method);
+  // `-X HEAD` would leave curl waiting for a body that never comes.
+  parts.push_back(program + (request.method == "HEAD" ? " --head" : " -X " + request.method));
   std::string url = urlWithParams(request);
   parts.push_back(quote(url));
 

@@ -192,21 +192,31 @@ void appendData(CurlParseState& state, const std::string& piece, std::string_vie
 // The piece --data-urlencode and --url-query make of their value: `content`, `=content` and
 // `name=content` encode the content only (curl takes the name as already encoded); `@file` and
 // `name@file` name a file that cannot be read. None when nothing is added.
+// A `name@file` or `<file` value. The --data-urlencode texts are the long-standing ones; other
+// options are named in theirs.
+void keyFileWarning(CurlParseState& state, const std::string& flag, const std::string& file,
+                    const std::string& name, const std::string& value) {
+  const bool urlEncode = flag == "--data-urlencode";
+  state.warnings.push_back(issue(CurlSeverity::Warning, "FILE_REFERENCE",
+                                 "File reference " + quotedText(file) + " for key " +
+                                     quotedText(name) + (urlEncode ? "" : " in " + flag) +
+                                     " cannot be read. Replace with actual value.",
+                                 urlEncode ? value : flag));
+}
+
 std::optional<std::string> urlEncodedPiece(CurlParseState& state, const std::string& flag,
                                            const std::string& value) {
   using transport::encodeUriComponent;
   const auto fileWarning = [&](const std::string& file, const std::string& name) {
-    state.warnings.push_back(issue(CurlSeverity::Warning, "FILE_REFERENCE",
-                                   "File reference " + quotedText(file) + " for key " +
-                                       quotedText(name) +
-                                       " cannot be read. Replace with actual value.",
-                                   value));
+    keyFileWarning(state, flag, file, name, value);
   };
   if (value.starts_with('@')) {
+    const bool urlEncode = flag == "--data-urlencode";
     state.warnings.push_back(issue(CurlSeverity::Warning, "FILE_REFERENCE",
-                                   "File reference " + quotedText(value) + " in " + flag +
+                                   "File reference " + quotedText(value) +
+                                       (urlEncode ? "" : " in " + flag) +
                                        " cannot be read. Paste the file contents directly.",
-                                   value));
+                                   urlEncode ? value : flag));
     return std::nullopt;
   }
   const std::size_t at = value.find('@');
@@ -273,11 +283,7 @@ void applyForm(CurlParseState& state, const std::string& flag, const std::string
       part.contentType = takeSegment(content, "type");
       if (content.starts_with('<')) {
         // curl sends the file's contents as the value; the text stays as a visible reminder.
-        state.warnings.push_back(issue(CurlSeverity::Warning, "FILE_REFERENCE",
-                                       "File reference " + quotedText(content.substr(1)) +
-                                           " for key " + quotedText(part.name) +
-                                           " cannot be read. Replace with actual value.",
-                                       flag));
+        keyFileWarning(state, flag, content.substr(1), part.name, value);
       }
       part.value = std::move(content);
     }
@@ -635,7 +641,7 @@ void buildBody(CurlParseState& state, ParsedCurlRequest& out) {
     auto rows = decodeUrlEncodedPairs(*state.data);
     out.params.insert(out.params.end(), rows.begin(), rows.end());
     out.bodyType = "none";
-    out.method = "GET";
+    if (out.method != "HEAD") out.method = "GET";  // -I with -G still asks for the head only
     return;
   }
   if (state.hasFormData) {

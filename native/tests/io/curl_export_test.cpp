@@ -69,6 +69,15 @@ TEST(CurlExport, Commands) {
   urlencoded.bodyType = "x-www-form-urlencoded";
   urlencoded.body.urlencoded = {row("a b", "c=d"), row("e", std::nullopt)};
   urlencoded.headers = {row("content-TYPE", "text/x")};
+  model::RequestSpec head = request("HEAD", "https://x.io/h");
+  head.headers = {row("If-None-Match", "\"v1\"")};
+  // Postman files keep the query both in the URL and as rows, the rows' values as written in
+  // the URL.
+  model::RequestSpec postman = request("GET", "{{base}}/a?q=a%20b&flag&x=1&x=1");
+  postman.params = {row("q", "a%20b"), row("flag", std::nullopt), row("x", "1"), row("x", "1"),
+                    row("new", "c d")};
+  model::RequestSpec decodedRows = request("GET", "https://x.io/a?q=a%20b&k=1");
+  decodedRows.params = {row("q", "a b"), row("k", "1"), row("k", "1"), row("off", "1", false)};
   model::RequestSpec oauth = request("GET", "https://x.io");
   oauth.auth.type = "oauth2";
   oauth.auth.oauth2 = model::OAuth2Auth{"at", "", {}};
@@ -95,13 +104,31 @@ TEST(CurlExport, Commands) {
       {urlencoded,
        "curl -X PUT 'https://x.io' -H 'content-TYPE: text/x' -d 'a%20b=c%3Dd&e=' --compressed"},
       {oauth, "curl -X GET 'https://x.io' -H 'Authorization: Bearer at' -b 'sid=1' --compressed"},
+      {head, "curl --head 'https://x.io/h' -H 'If-None-Match: \"v1\"' --compressed"},
+      {postman, "curl -X GET '{{base}}/a?q=a%20b&flag&x=1&x=1&new=c%20d' --compressed"},
+      {decodedRows, "curl -X GET 'https://x.io/a?q=a%20b&k=1&k=1' --compressed"},
   };
   for (const Case& c : cases) EXPECT_EQ(unixLine(c.spec), c.expected);
 }
 
 TEST(CurlExport, QuotingAndContinuations) {
   EXPECT_EQ(quoteCurlArgument("$x `y` \"z\"", CurlShell::PowerShell), "\"`$x ``y`` `\"z`\"\"");
-  EXPECT_EQ(quoteCurlArgument("a\"b&c 50% ^", CurlShell::Cmd), "^\"a\\^\"b^&c 50%% ^^^\"");
+  struct Quoted {
+    std::string text;
+    std::string cmd;
+  };
+  // cmd's quote state flips at every quote; what falls outside it is caret-escaped, and an odd
+  // number of inner quotes ends the argument with a caret-escaped quote.
+  const std::vector<Quoted> cmdCases = {
+      {"X: say \"hi\"", R"("X: say \"hi\"")"},
+      {"a\"b&c 50% ^", R"("a\"b^&c 50%% ^^^")"},
+      {"a\"&calc&\"", R"("a\"^&calc^&\"")"},
+      {"in & out ^ 100%", R"("in & out ^ 100%%")"},
+      {"dir\\", R"("dir\\")"},
+  };
+  for (const Quoted& c : cmdCases) {
+    EXPECT_EQ(quoteCurlArgument(c.text, CurlShell::Cmd), c.cmd) << c.text;
+  }
 
   model::RequestSpec spec = request("POST", "https://x.io");
   spec.headers = {row("A", "1")};
@@ -113,7 +140,7 @@ TEST(CurlExport, QuotingAndContinuations) {
       {CurlShell::Unix, "curl -X POST \\\n  'https://x.io' \\\n  -H 'A: 1' \\\n  --compressed"},
       {CurlShell::PowerShell,
        "curl.exe -X POST `\n\"https://x.io\" `\n-H \"A: 1\" `\n--compressed"},
-      {CurlShell::Cmd, "curl.exe -X POST ^\n^\"https://x.io^\" ^\n-H ^\"A: 1^\" ^\n--compressed"},
+      {CurlShell::Cmd, "curl.exe -X POST ^\n\"https://x.io\" ^\n-H \"A: 1\" ^\n--compressed"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(*buildCurlCommand(spec, {true, c.shell}), c.expected);
@@ -233,6 +260,12 @@ TEST(CurlRoundTrip, ThreeShells) {
       EXPECT_EQ(back->bodyType, "json") << *command;
       EXPECT_EQ(back->body.json, compactJsonBody(spec.body.json)) << *command;
       EXPECT_EQ(back->auth.bearerToken, spec.auth.bearerToken) << *command;
+      model::RequestSpec head = request("HEAD", spec.url);
+      auto headCommand = buildCurlCommand(head, {multiLine, shell});
+      ASSERT_TRUE(headCommand.ok());
+      auto headBack = curlToRequestSpec(*headCommand, {shell});
+      ASSERT_TRUE(headBack.ok()) << *headCommand;
+      EXPECT_EQ(headBack->method, "HEAD") << *headCommand;
       if (multiLine) {
         // Continuation markers alone are enough to tell the shell.
         auto detected = curlToRequestSpec(*command);

@@ -74,6 +74,11 @@ TEST(CurlTokenize, QuotingRules) {
       // Touching pieces are one word, as in every shell: the way a quote is written in single
       // quotes depends on it.
       {R"(curl 'it'\''s' abc"def")", {"it's", "abcdef"}},
+      // Bash's ANSI-C quoting, as browsers write bodies with line breaks.
+      {R"(curl $'a\nb\t\x41\u00e9\'q\\ \"' x$'y'z)", {"a\nb\tA\xC3\xA9'q\\ \"", "xyz"}},
+      {R"(curl $'\101\cA\e\q' $'\U0001F600' $'a\0b' $"dq")",
+       {"A\x01\x1B\\q", "\xF0\x9F\x98\x80", "a", "dq"}},
+      {R"(curl $'\xZ\u' $'\uD800')", {"\\xZ\\u", "\\uD800"}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> words;
@@ -135,6 +140,252 @@ TEST(CurlParse, RequestsFromCommands) {
     EXPECT_EQ(parsed.url, c.url) << c.command;
     EXPECT_EQ(parsed.bodyType, c.bodyType) << c.command;
     EXPECT_EQ(parsed.params, c.params) << c.command;
+  }
+}
+
+// What curl itself sends for a command, option by option: every case here once imported a
+// different request (or the same one without saying what was left out).
+TEST(CurlParse, SendsWhatCurlSends) {
+  struct Case {
+    std::string command;
+    std::string method;
+    std::string url;
+    std::vector<KeyValueRow> params;
+    std::vector<KeyValueRow> headers;
+    std::string body;  // bodyType, then ":" and the body as text (rows as key=value&...)
+    std::vector<std::string> warnings;  // "CODE trigger"
+  };
+  const KeyValueRow form = row("Content-Type", "application/x-www-form-urlencoded");
+  const KeyValueRow json = row("Content-Type", "application/json");
+  const KeyValueRow acceptJson = row("Accept", "application/json");
+  const std::vector<Case> cases = {
+      {"curl --json '{\"a\":1}' https://x.io/items",
+       "POST",
+       "https://x.io/items",
+       {},
+       {json, acceptJson},
+       "json:{\"a\":1}",
+       {}},
+      // Pieces are concatenated; a given header wins over the one --json implies.
+      {"curl --json '{\"a\":' --json '1}' -H 'Accept: text/plain' https://x.io",
+       "POST",
+       "https://x.io",
+       {},
+       {row("Accept", "text/plain"), json},
+       "json:{\"a\":1}",
+       {}},
+      {"curl --trace-ascii log2.txt -X POST -d a=1 http://host/x",
+       "POST",
+       "http://host/x",
+       {},
+       {form},
+       "x-www-form-urlencoded:a=1",
+       {"IGNORED_FLAG --trace-ascii"}},
+      {"curl -o out.json --connect-timeout 5 -m 9 -c jar.txt https://x.io/a",
+       "GET",
+       "https://x.io/a",
+       {},
+       {},
+       "none:",
+       {"IGNORED_FLAG -o", "IGNORED_FLAG --connect-timeout", "IGNORED_FLAG -m", "IGNORED_FLAG -c"}},
+      {"curl --upload-file reports/file.txt http://host/",
+       "PUT",
+       "http://host/file.txt",
+       {},
+       {},
+       "binary:",
+       {"FILE_REFERENCE --upload-file"}},
+      {"curl -T a.bin https://host/put/here",
+       "PUT",
+       "https://host/put/here",
+       {},
+       {},
+       "binary:",
+       {"FILE_REFERENCE -T"}},
+      {"curl --url-query 'q=a b' --url-query '+raw=%20x' --url-query =only "
+       "--url-query 'n%41=1' 'https://x.io/s?x=1'",
+       "GET",
+       "https://x.io/s",
+       {row("x", "1"), row("q", "a b"), row("raw", " x"), row("only", ""), row("nA", "1")},
+       {},
+       "none:",
+       {}},
+      {"curl --url-query @list.txt --url-query k@v.txt https://x.io/s",
+       "GET",
+       "https://x.io/s",
+       {row("k", "")},
+       {},
+       "none:",
+       {"FILE_REFERENCE --url-query", "FILE_REFERENCE --url-query"}},
+      {"curl -b cookies.txt https://x.io",
+       "GET",
+       "https://x.io",
+       {},
+       {},
+       "none:",
+       {"FILE_REFERENCE -b"}},
+      {"curl -b a=1 -H 'X: y' --cookie 'b=2; c=3' https://x.io",
+       "GET",
+       "https://x.io",
+       {},
+       {row("Cookie", "a=1; b=2; c=3"), row("X", "y")},
+       "none:",
+       {}},
+      {"curl -d a=1 -d 'b=x y' https://x.io",
+       "POST",
+       "https://x.io",
+       {},
+       {form},
+       "x-www-form-urlencoded:a=1&b=x y",
+       {}},
+      {"curl --data-urlencode 'n%41=b c' https://x.io",
+       "POST",
+       "https://x.io",
+       {},
+       {form},
+       "x-www-form-urlencoded:nA=b c",
+       {}},
+      // JSON without a type goes out as curl sends it: the JSON text, declared as a form.
+      {"curl -d '{\"a\":1}' https://x.io",
+       "POST",
+       "https://x.io",
+       {},
+       {form},
+       "json:{\"a\":1}",
+       {}},
+      {"curl --data-binary 'hello' https://x.io",
+       "POST",
+       "https://x.io",
+       {},
+       {form},
+       "raw:hello",
+       {}},
+      {"curl --data-raw '@not-a-file' https://x.io",
+       "POST",
+       "https://x.io",
+       {},
+       {form},
+       "raw:@not-a-file",
+       {}},
+      // A form type on data that is not form fields keeps the data as written.
+      {"curl -H 'Content-Type: application/x-www-form-urlencoded' -d '{\"a\":\"b=c\"}' "
+       "https://x.io",
+       "POST",
+       "https://x.io",
+       {},
+       {form},
+       "json:{\"a\":\"b=c\"}",
+       {}},
+      // Browsers copy multipart bodies as ANSI-C quoted text with their own boundary.
+      {"curl 'https://x.io/up' -H 'content-type: multipart/form-data; boundary=XX' "
+       "--data-raw $'--XX\\r\\nContent-Disposition: form-data; "
+       "name=\"a\"\\r\\n\\r\\n1\\r\\n--XX--\\r\\n'",
+       "POST",
+       "https://x.io/up",
+       {},
+       {row("content-type", "multipart/form-data; boundary=XX")},
+       "raw:--XX\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n1\r\n--XX--\r\n",
+       {}},
+      {"curl -x http://proxy:8080 --cacert ca.pem -E cert.pem:pw --digest -u a:b https://x.io/a",
+       "GET",
+       "https://x.io/a",
+       {},
+       {},
+       "none:",
+       {"UNSUPPORTED_FLAG -x", "UNSUPPORTED_FLAG --cacert", "UNSUPPORTED_FLAG -E",
+        "UNSUPPORTED_FLAG --digest"}},
+      {"curl -sSLX POST https://x.io -d x=1",
+       "POST",
+       "https://x.io",
+       {},
+       {form},
+       "x-www-form-urlencoded:x=1",
+       {"IGNORED_FLAG -s", "IGNORED_FLAG -S", "IGNORED_FLAG -L"}},
+      {"curl -sd@body.json https://x.io", "", "", {}, {}, "", {"FILE_REFERENCE"}},
+      {"curl --json @body.json https://x.io", "", "", {}, {}, "", {"FILE_REFERENCE"}},
+      {"curl --frobnicate https://x.io --no-compressed",
+       "GET",
+       "https://x.io",
+       {},
+       {},
+       "none:",
+       {"UNKNOWN_FLAG --frobnicate", "IGNORED_FLAG --no-compressed"}},
+      {"curl --expand-data '{{x}}' https://x.io",
+       "GET",
+       "https://x.io",
+       {},
+       {},
+       "none:",
+       {"UNSUPPORTED_FLAG --expand-data"}},
+      {"curl https://a.io https://b.io",
+       "GET",
+       "https://a.io",
+       {},
+       {},
+       "none:",
+       {"EXTRA_ARGUMENT https://b.io"}},
+      {"curl -F 'data=<body.json' --form-string 'raw=@kept;type=x' https://x.io",
+       "POST",
+       "https://x.io",
+       {},
+       {},
+       "form-data:data=<body.json&raw=@kept;type=x",
+       {"FILE_REFERENCE -F"}},
+      {"curl -H @headers.txt https://x.io",
+       "GET",
+       "https://x.io",
+       {},
+       {},
+       "none:",
+       {"FILE_REFERENCE -H"}},
+      {"curl -G --json '{\"q\":1}' -I https://x.io",
+       "HEAD",
+       "https://x.io",
+       {row("{\"q\":1}", "")},
+       {json, acceptJson},
+       "none:",
+       {}},
+  };
+  const auto bodyText = [](const ParsedCurlRequest& r) {
+    std::string text = r.bodyType + ":";
+    if (r.bodyType == "json") return text + r.body.json;
+    if (r.bodyType == "raw") return text + r.body.raw;
+    if (r.bodyType == "binary") return text + r.body.binaryPath;
+    std::vector<std::string> pairs;
+    for (const KeyValueRow& row : r.body.urlencoded)
+      pairs.push_back(row.key + "=" + row.valueText());
+    for (const auto& row : r.body.formData) pairs.push_back(row.key + "=" + row.value);
+    for (std::size_t i = 0; i < pairs.size(); ++i) text += (i > 0 ? "&" : "") + pairs[i];
+    return text;
+  };
+  for (const Case& c : cases) {
+    auto parsed = parseCurlCommand(c.command, 1);
+    if (c.method.empty()) {
+      ASSERT_FALSE(parsed.ok()) << c.command;
+      EXPECT_EQ(parsed.error().code, c.warnings.at(0)) << c.command;
+      continue;
+    }
+    ASSERT_TRUE(parsed.ok()) << c.command << ": " << parsed.message();
+    EXPECT_EQ(parsed->method, c.method) << c.command;
+    EXPECT_EQ(parsed->url, c.url) << c.command;
+    EXPECT_EQ(parsed->params, c.params) << c.command;
+    EXPECT_EQ(parsed->headers, c.headers) << c.command;
+    EXPECT_EQ(bodyText(*parsed), c.body) << c.command;
+    std::vector<std::string> warnings;
+    for (const CurlIssue& found : parsed->warnings) {
+      if (found.severity == CurlSeverity::Warning) {
+        warnings.push_back(found.code + " " + found.trigger.value_or(""));
+      }
+    }
+    EXPECT_EQ(warnings, c.warnings) << c.command;
+    for (const CurlIssue& found : parsed->warnings) {
+      if (found.code == "UNSUPPORTED_FLAG" || found.code == "IGNORED_FLAG" ||
+          found.code == "UNKNOWN_FLAG" || found.code == "FILE_REFERENCE") {
+        // The message names what was left out, not only the trigger field.
+        EXPECT_NE(found.message.find(found.trigger.value_or("?")), std::string::npos)
+            << found.message;
+      }
+    }
   }
 }
 
