@@ -151,6 +151,11 @@ transport::AbortHandle sendWithCookies(store::Store& store, store::Executor& exe
     const auto now = store::orSystemClock(nowMs)();
     const std::string header = cookieHeaderValue(matchingCookies(jar, options.url, now));
     if (!header.empty()) options.headers.push_back({"Cookie", header});
+    // Redirects to other origins are answered from a copy: the live jar belongs to the store
+    // thread.
+    options.jarCookies.forUrl = [copy = jar, now](const std::string& url) {
+      return cookieHeaderValue(matchingCookies(copy, url, now));
+    };
   }
   std::string host = enabled ? cookieHost(options.url) : std::string();
   auto onReply = [&store, &executor, enabled, host = std::move(host),

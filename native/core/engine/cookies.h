@@ -45,7 +45,8 @@ std::vector<std::string> splitSetCookieText(std::string_view text);
 std::string cookieHost(std::string_view url);
 
 // Sends through the jar. Reads the jar on the store thread before sending (a `Cookie` row is
-// appended beside any hand-written one); the reply is posted to `executor`, where each
+// appended beside any hand-written one, and a copy answers for redirects that leave the first
+// origin); the reply is posted to `executor`, where each
 // `set-cookie` value is dispatched as `cookieJar/addCookiesFromHeader` before `done` gets the
 // reply unchanged. Call on the store thread; the store must outlive the send.
 transport::AbortHandle sendWithCookies(store::Store& store, store::Executor& executor,

@@ -10,6 +10,8 @@
 #include <iostream>
 
 #include "platform/posix_io.h"
+#include "secrets/classify.h"
+#include "secrets/names.h"
 #include "transport/content.h"
 #include "transport/query.h"
 #include "transport/reply.h"
@@ -19,7 +21,6 @@ namespace vorlent::transport::detail {
 
 namespace {
 
-constexpr std::size_t kPooledHandles = 8;
 // A redirect's own body is read away so the connection can be reused, up to this much.
 constexpr std::size_t kRedirectBodyLimit = std::size_t{64} * 1024;
 constexpr std::array<std::string_view, 7> kStandardMethods = {"GET",    "HEAD",    "POST", "PUT",
@@ -28,6 +29,25 @@ constexpr std::array<std::string_view, 7> kStandardMethods = {"GET",    "HEAD", 
 bool isTokenChar(char c) {
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
   return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+// Authorization, cookies, proxy credentials and every other header the secret guard takes for
+// a credential, by its name whatever the value (a placeholder left in it included) or by its
+// value.
+void dropCredentialHeaders(RequestHeaders& headers) {
+  std::erase_if(headers, [](const RequestHeader& header) {
+    return secrets::isSensitiveHeaderName(header.name) ||
+           secrets::classifyHeader(header.name, header.value).classification ==
+               secrets::Classification::Secret;
+  });
+}
+
+// The guard's list, so that what the editor accepts and what can be sent never part ways.
+bool speaksScheme(std::string_view scheme) {
+  const std::vector<std::string> allowed = allowedProtocols(Profile::Desktop);
+  return std::any_of(allowed.begin(), allowed.end(), [&](const std::string& protocol) {
+    return protocol.size() == scheme.size() + 1 && protocol.starts_with(scheme);
+  });
 }
 
 bool carriesBody(std::string_view method) {
@@ -116,21 +136,6 @@ void partFree(void* user) {
 
 }  // namespace
 
-// --- EasyPool -------------------------------------------------------------------------------
-
-curl::EasyHandle EasyPool::acquire() {
-  if (idle_.empty()) return curl::EasyHandle(curl_easy_init());
-  curl::EasyHandle handle = std::move(idle_.back());
-  idle_.pop_back();
-  return handle;
-}
-
-void EasyPool::release(curl::EasyHandle handle) {
-  if (!handle) return;
-  curl_easy_reset(handle.get());
-  if (idle_.size() < kPooledHandles) idle_.push_back(std::move(handle));
-}
-
 // --- Exchange -------------------------------------------------------------------------------
 
 Exchange::Exchange(SendRequestOptions options, Done done, Clock::time_point start,
@@ -168,17 +173,13 @@ void Exchange::deliver(model::ResponseRecord reply) {
 void Exchange::detach() {
   if (easy_ && attached_) curl_multi_remove_handle(multi_, easy_.get());
   attached_ = false;
-  if (easy_ && pool_ != nullptr) {
-    pool_->release(std::move(easy_));  // resets it, which also lets go of the mime body
-  }
-  easy_.reset();
+  easy_.reset();  // before the mime body, which the handle still points to
   mime_.reset();
   wireHeaders_ = curl::HeaderList();
 }
 
-std::optional<model::ResponseRecord> Exchange::start(CURLM* multi, EasyPool& pool) {
+std::optional<model::ResponseRecord> Exchange::start(CURLM* multi) {
   multi_ = multi;
-  pool_ = &pool;
 
   const std::string& url = options_.url;
   if (url.find("{{") != std::string::npos && url.find("}}") != std::string::npos) {
@@ -207,6 +208,10 @@ std::optional<model::ResponseRecord> Exchange::start(CURLM* multi, EasyPool& poo
   const std::string fullUrl = appendQueryString(url, params, QueryOptions{false});
   auto parsed = parseUrl(fullUrl);
   if (!parsed) return fail("Invalid URL format: " + fullUrl);
+  if (!speaksScheme(parsed->scheme)) {
+    return fail("Unsupported protocol \"" + parsed->scheme +
+                ":\": only http: and https: requests can be sent");
+  }
   first_ = *parsed;
   current_ = std::move(*parsed);
 
@@ -226,8 +231,6 @@ std::optional<model::ResponseRecord> Exchange::start(CURLM* multi, EasyPool& poo
   }
   if (auto opened = openBodyFiles(); !opened) return fail(opened.message());
 
-  easy_ = pool.acquire();
-  if (!easy_) return fail("Out of memory");
   if (auto added = addHop(); !added) return fail(added.message());
   return std::nullopt;
 }
@@ -296,8 +299,6 @@ int bodyFileSeek(void* user, curl_off_t offset, int origin);
 
 Status Exchange::configureHop() {
   CURL* easy = easy_.get();
-  curl_easy_reset(easy);
-  mime_.reset();
   errorBuffer_[0] = '\0';
 
   wireHeaders_ = curl::HeaderList();
@@ -403,6 +404,12 @@ Status Exchange::addHop() {
   body_.clear();
   readFailure_.clear();
 
+  // The previous hop's handle goes before its mime body and header list are replaced.
+  if (easy_ && attached_) curl_multi_remove_handle(multi_, easy_.get());
+  attached_ = false;
+  easy_.reset(curl_easy_init());
+  if (!easy_) return Status::failure("Out of memory");
+  mime_.reset();
   if (auto configured = configureHop(); !configured) return configured;
   if (curl_multi_add_handle(multi_, easy_.get()) != CURLM_OK) {
     return Status::failure("Could not start the request");
@@ -535,7 +542,7 @@ std::optional<model::ResponseRecord> Exchange::followRedirect() {
   }
   const std::string location(firstHeader(collector_.lines(), "location").value_or(""));
   auto target = resolveUrl(current_, location);
-  if (!target || (target->scheme != "http" && target->scheme != "https")) {
+  if (!target || !speaksScheme(target->scheme)) {
     return fail("Invalid redirect URL: " + location);
   }
   if (visited_.count(target->href) != 0) return fail("Redirect loop detected: " + target->href);
@@ -543,7 +550,19 @@ std::optional<model::ResponseRecord> Exchange::followRedirect() {
   if (isPrivateUrl(target->href, settings_.profile)) {
     return fail("BLOCKED: Redirect to private network address is forbidden for security");
   }
-  if (originOf(*target) != originOf(first_)) removeHeader(headers_, "authorization");
+  // Once the chain has left the first origin, or steps down from https to plain http, the
+  // credentials written for that origin stay behind for every further hop.
+  if (originOf(*target) != originOf(first_) ||
+      (current_.scheme == "https" && target->scheme == "http")) {
+    dropCredentialHeaders(headers_);
+    leftFirstOrigin_ = true;
+  }
+  if (leftFirstOrigin_ && options_.jarCookies.forUrl) {
+    // The jar decides afresh for each hop, by its own domain, path and Secure rules.
+    removeHeader(headers_, "cookie");
+    std::string cookies = options_.jarCookies.forUrl(target->href);
+    if (!cookies.empty()) headers_.push_back(RequestHeader{"Cookie", std::move(cookies)});
+  }
 
   const int status = collector_.status();
   const bool post = method_ == "POST";
@@ -555,8 +574,6 @@ std::optional<model::ResponseRecord> Exchange::followRedirect() {
   }
   current_ = std::move(*target);
 
-  curl_multi_remove_handle(multi_, easy_.get());
-  attached_ = false;
   if (auto added = addHop(); !added) return fail(added.message());
   return std::nullopt;
 }

@@ -33,16 +33,6 @@ struct ExchangeSettings {
   std::function<void(std::string_view)> log;
 };
 
-// Idle easy handles kept for the next send; connections live in the multi handle either way.
-class EasyPool {
- public:
-  curl::EasyHandle acquire();
-  void release(curl::EasyHandle handle);
-
- private:
-  std::vector<curl::EasyHandle> idle_;
-};
-
 struct UploadFile;
 
 class Exchange {
@@ -54,7 +44,7 @@ class Exchange {
   Exchange& operator=(const Exchange&) = delete;
 
   // Prepares the request and adds the first hop to `multi`. A reply means it ended already.
-  std::optional<model::ResponseRecord> start(CURLM* multi, EasyPool& pool);
+  std::optional<model::ResponseRecord> start(CURLM* multi);
   // The current hop's transfer is over. A reply means the send is over; otherwise the next
   // hop has been added.
   std::optional<model::ResponseRecord> onTransferDone(CURLcode result);
@@ -97,7 +87,9 @@ class Exchange {
   std::optional<Clock::time_point> deadline_;
 
   CURLM* multi_ = nullptr;
-  EasyPool* pool_ = nullptr;
+  // A fresh handle for every hop: libcurl keeps per-handle state across a reset (a failed
+  // transfer's receive buffer makes later option calls fail), so a handle is never reused.
+  // Connections and the DNS cache live in the multi handle and are reused either way.
   curl::EasyHandle easy_;
   bool attached_ = false;
   std::array<char, CURL_ERROR_SIZE> errorBuffer_{};
@@ -118,6 +110,7 @@ class Exchange {
   UrlParts current_;
   std::set<std::string> visited_;
   std::int64_t redirectCount_ = 0;
+  bool leftFirstOrigin_ = false;  // credentials were dropped; the jar alone sends cookies
 
   // The current hop's response.
   HeaderCollector collector_;

@@ -2,6 +2,7 @@
 
 // The record `send_request` receives as `options`: one assembled request, ready for the wire.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,16 @@ struct OptionRow {
   bool operator==(const OptionRow&) const = default;
 };
 
+// The cookie jar's `Cookie` value for a URL ("" for none). Asked for every redirect hop once the
+// chain has left the first request's origin, where the cookies sent with the first request no
+// longer go. Runs on the transport's I/O thread: it reads a copy of the jar, never the live one.
+struct JarCookies {
+  std::function<std::string(const std::string& url)> forUrl;
+
+  // Not part of the request's value, and never on the wire.
+  bool operator==(const JarCookies& /*other*/) const { return true; }
+};
+
 struct SendRequestOptions {
   std::string method = "GET";
   std::string url;  // normally without its query; `params` are appended
@@ -35,6 +46,7 @@ struct SendRequestOptions {
   std::vector<model::FormDataRow> formData;  // a multipart body when not empty; wins over `body`
   // Binary body mode: the file at this path is the body (after `formData`, before `body`).
   std::string binaryPath;
+  JarCookies jarCookies;  // none from the page
 
   bool operator==(const SendRequestOptions&) const = default;
 };

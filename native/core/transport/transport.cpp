@@ -37,7 +37,6 @@ namespace {
 constexpr int kIdlePollMs = 1000;
 
 void run(Core& core) {
-  EasyPool pool;
   std::unordered_map<std::uint64_t, std::unique_ptr<Exchange>> active;
   const auto finish = [&](std::uint64_t id, model::ResponseRecord reply) {
     const auto it = active.find(id);
@@ -69,7 +68,7 @@ void run(Core& core) {
     for (auto& [id, exchange] : incoming) {
       Exchange& started = *exchange;
       active.emplace(id, std::move(exchange));
-      if (auto reply = started.start(core.multi.get(), pool)) finish(id, std::move(*reply));
+      if (auto reply = started.start(core.multi.get())) finish(id, std::move(*reply));
     }
     for (const std::uint64_t id : aborts) {
       if (const auto it = active.find(id); it != active.end()) finish(id, it->second->cancel());

@@ -175,8 +175,9 @@ bool isUnusualNumericHost(std::string_view host) {
 
 }  // namespace
 
-std::vector<std::string> allowedProtocols(Profile profile) {
-  if (profile == Profile::Desktop) return {"https:", "http:", "ws:", "wss:"};
+std::vector<std::string> allowedProtocols(Profile /*profile*/) {
+  // Only what the transport can send: a WebSocket or other URL that passed here would fail at
+  // the exchange instead of being refused where the user typed it.
   return {"https:", "http:"};
 }
 

@@ -13,7 +13,7 @@ namespace vorlent::transport {
 // where requests must not reach the serving host's private network.
 enum class Profile { Desktop, Web };
 
-// Allowed schemes with their colon, e.g. "https:".
+// Allowed schemes with their colon, e.g. "https:": the ones the transport can send.
 std::vector<std::string> allowedProtocols(Profile profile);
 
 // Adds a scheme to a bare host: http:// for local and private-range hosts, https:// for the

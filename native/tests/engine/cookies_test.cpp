@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "store/app_store.h"
+#include "store/manual_executor.h"
 
 namespace vorlent::engine {
 namespace {
@@ -149,6 +150,48 @@ TEST_F(JarFromHeaders, DomainAttributeMustCoverTheHost) {
   EXPECT_EQ(jar().cookies[1].domain, "api.example.com");
   EXPECT_EQ(jar().domains, (std::vector<std::string>{".example.com", "api.example.com"}));
   EXPECT_EQ(cookieHeaderValue(matchingCookies(jar(), "https://www.example.com/", kNow)), "a=1");
+}
+
+// What a redirect to another origin gets from the jar: its own match for that URL, from the jar
+// as it was when the send started.
+TEST_F(JarFromHeaders, RedirectsAskACopyOfTheJar) {
+  receive("first=1", "first.test");
+  receive("other=2", "other.test");
+  receive("secure=3; Secure", "other.test");
+  store::ManualExecutor executor;
+  transport::SendRequestOptions sent;
+  const SendFunction capture = [&](transport::SendRequestOptions options, ReplyCallback) {
+    sent = std::move(options);
+    return transport::AbortHandle();
+  };
+  transport::SendRequestOptions options;
+  options.url = "http://first.test/x";
+  options.headers = {{"Cookie", "mine=0"}};
+  sendWithCookies(
+      *app_.store, executor, capture, options, [](model::ResponseRecord) {}, [] { return kNow; });
+  EXPECT_EQ(sent.headers,
+            (std::vector<transport::OptionRow>{{"Cookie", "mine=0"}, {"Cookie", "first=1"}}));
+  ASSERT_TRUE(sent.jarCookies.forUrl);
+
+  receive("later=4", "other.test");
+  struct Case {
+    std::string url;
+    std::string cookies;
+  };
+  const std::vector<Case> cases = {
+      {"http://other.test/a", "other=2"},
+      {"https://other.test/a", "other=2; secure=3"},
+      {"http://first.test/back", "first=1"},
+      {"http://third.test/", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(sent.jarCookies.forUrl(c.url), c.cookies) << c.url;
+
+  // A switched-off jar answers nothing, not even for redirects.
+  app_.store->dispatch(store::Action("cookieJar/toggleCookieJar", store::Json()));
+  sendWithCookies(
+      *app_.store, executor, capture, options, [](model::ResponseRecord) {}, [] { return kNow; });
+  EXPECT_EQ(sent.headers, options.headers);
+  EXPECT_FALSE(sent.jarCookies.forUrl);
 }
 
 }  // namespace

@@ -169,6 +169,11 @@ TEST_F(SendFlowTest, RefusalsBeforeAnythingIsSent) {
        Json{{"url", echo}, {"headers", Json::array({row("X-A", "1\r\nX-Injected: 2")})}},
        "error: Security Error: "},
       {"scheme the guard refuses", Json{{"url", "file:///etc/passwd"}}, "error: Security Error: "},
+      // Schemes the transport cannot send are refused where they were typed.
+      {"websocket", Json{{"url", "ws://127.0.0.1:1/socket"}},
+       "error: Security Error: Invalid protocol. Allowed: https:, http:"},
+      {"gopher", Json{{"url", "gopher://127.0.0.1:1/x"}},
+       "error: Security Error: Invalid protocol. Allowed: https:, http:"},
   };
   for (const auto& c : cases) {
     notices_.clear();

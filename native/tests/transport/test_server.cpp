@@ -335,6 +335,10 @@ std::string TestServer::otherUrl(std::string_view path) const {
   return "http://127.0.0.1:" + std::to_string(otherPort_) + std::string(path);
 }
 
+std::string TestServer::hostUrl(std::string_view host, std::string_view path) const {
+  return "http://" + std::string(host) + ":" + std::to_string(port_) + std::string(path);
+}
+
 std::string TestServer::tlsUrl(std::string_view host, std::string_view path) const {
   return "https://" + std::string(host) + ":" + std::to_string(tlsPort_) + std::string(path);
 }

@@ -14,6 +14,8 @@ class TestServer {
 
   [[nodiscard]] std::string url(std::string_view path) const;
   [[nodiscard]] std::string otherUrl(std::string_view path) const;
+  // The first server under another name for the same address: another origin.
+  [[nodiscard]] std::string hostUrl(std::string_view host, std::string_view path) const;
   // HTTPS with a self-signed certificate issued for the name localhost only.
   [[nodiscard]] std::string tlsUrl(std::string_view host, std::string_view path) const;
   // A loopback port nobody listens on.

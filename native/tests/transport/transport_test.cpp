@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -19,6 +20,7 @@
 #include "transport/query.h"
 #include "transport/reply.h"
 #include "transport/test_server.h"
+#include "transport/text.h"
 
 namespace vorlent::transport {
 namespace {
@@ -86,6 +88,13 @@ void expectError(const model::ResponseRecord& reply, const std::string& error) {
 
 class TransportTest : public ::testing::Test {
  protected:
+  // Until the server has started one more stalling body than `before`, for up to 2.5 s.
+  void waitForStalledBody(int before) {
+    for (int i = 0; i < 500 && server_.stalledBodies() == before; ++i) {
+      std::this_thread::sleep_for(milliseconds(5));
+    }
+  }
+
   model::ResponseRecord send(SendRequestOptions options) {
     return transport_.sendBlocking(std::move(options));
   }
@@ -302,7 +311,7 @@ TEST_F(TransportTest, RequestsThatCannotBeSentEndAsErrorReplies) {
       {injected, "Invalid header value for \"X-A\": newline characters are not allowed"},
       {badMethod, "Invalid HTTP method: GET /x HTTP/1.1\r\n"},
       {badUrl, "Invalid URL format: http://exa mple.com/"},
-      {websocket, "Protocol \"ws\" not supported or disabled in libcurl"},
+      {websocket, "Unsupported protocol \"ws:\": only http: and https: requests can be sent"},
   };
   for (const Case& c : cases) expectError(send(c.options), c.error);
 }
@@ -364,18 +373,85 @@ TEST_F(TransportTest, RedirectsSwitchToGetOrKeepTheBodyByStatus) {
   }
 }
 
-TEST_F(TransportTest, AuthorizationStaysWithinTheFirstOrigin) {
-  for (const std::string spelling : {"Authorization", "authorization", "AUTHORIZATION"}) {
-    SendRequestOptions sameOrigin = request(server_.url("/redirect?to=/echo"));
-    sameOrigin.headers = {{spelling, "Bearer secret"}};
-    EXPECT_EQ(seen(jsonBody(send(sameOrigin)), "authorization"), "Bearer secret") << spelling;
+TEST_F(TransportTest, CredentialsStayWithinTheFirstOrigin) {
+  // Every header that carries a credential, by its name (in any spelling) or by its value.
+  const std::vector<std::pair<std::string, std::string>> credentials = {
+      {"Authorization", "Bearer secret"},
+      {"AUTHORIZATION", "Basic dXNlcjpwYXNz"},
+      {"Cookie", "session=abc"},
+      {"Proxy-Authorization", "Basic cHJveHk6cHc="},
+      {"X-Api-Key", "k-123"},
+      {"x-auth-token", "t-456"},
+      {"X-Custom-Auth", "Bearer by-value"},
+      {"X-Key", "ghp_abcdefghijklmnopqrstuvwxyz0123456789"},
+      {"Authorization", "{{token}}"},  // a placeholder left in a credential header
+  };
+  const auto redirectTo = [](const std::string& from, const std::string& target) {
+    return from + "/redirect?to=" + encodeUriComponent(target);
+  };
+  struct Case {
+    std::string name;
+    std::string url;
+    bool validateSsl;
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {"same origin", server_.url("/redirect?to=/echo"), true, true},
+      {"same origin, absolute", redirectTo(server_.url(""), server_.url("/echo")), true, true},
+      {"another port", redirectTo(server_.url(""), server_.otherUrl("/echo")), true, false},
+      {"another host", redirectTo(server_.url(""), server_.hostUrl("localhost", "/echo")), true,
+       false},
+      {"away and back",
+       redirectTo(server_.url(""), redirectTo(server_.otherUrl(""), server_.url("/echo"))), true,
+       false},
+      {"https to http", redirectTo(server_.tlsUrl("localhost", ""), server_.url("/echo")), false,
+       false},
+  };
+  for (const auto& [name, value] : credentials) {
+    for (const Case& c : cases) {
+      SendRequestOptions options = request(c.url);
+      options.validateSsl = c.validateSsl;
+      options.headers = {{name, value}, {"X-Other", "kept"}, {"Accept", "application/json"}};
+      const model::ResponseRecord reply = send(options);
+      ASSERT_EQ(reply.metadata.status, 200) << c.name << " " << reply.body;
+      const ordered_json echo = jsonBody(reply);
+      EXPECT_EQ(seen(echo, text::toLowerAscii(name)), c.kept ? value : "<absent>")
+          << name << ", " << c.name;
+      EXPECT_EQ(seen(echo, "x-other"), "kept") << c.name;
+      EXPECT_EQ(seen(echo, "accept"), "application/json") << c.name;
+    }
+  }
+}
 
-    SendRequestOptions crossOrigin =
-        request(server_.url("/redirect?to=" + encodeUriComponent(server_.otherUrl("/echo"))));
-    crossOrigin.headers = {{spelling, "Bearer secret"}, {"X-Other", "kept"}};
-    const ordered_json echo = jsonBody(send(crossOrigin));
-    EXPECT_EQ(seen(echo, "authorization"), "<absent>") << spelling;
-    EXPECT_EQ(seen(echo, "x-other"), "kept");
+TEST_F(TransportTest, OffOriginHopsTakeTheirCookiesFromTheJarAlone) {
+  const std::string otherOrigin = server_.otherUrl("");
+  const auto redirectTo = [](const std::string& from, const std::string& target) {
+    return from + "/redirect?to=" + encodeUriComponent(target);
+  };
+  struct Case {
+    std::string name;
+    std::string url;
+    std::string cookie;  // what the final server saw
+  };
+  const std::vector<Case> cases = {
+      {"same origin", server_.url("/redirect?to=/echo"), "mine=0; jar=first"},
+      {"another origin", redirectTo(server_.url(""), server_.otherUrl("/echo")), "jar=other"},
+      {"away and back",
+       redirectTo(server_.url(""), redirectTo(otherOrigin, server_.url("/echo?nojar"))),
+       "<absent>"},
+      {"back for good", redirectTo(server_.url(""), redirectTo(otherOrigin, server_.url("/echo"))),
+       "jar=first"},
+  };
+  for (const Case& c : cases) {
+    SendRequestOptions options = request(c.url);
+    options.headers = {{"Cookie", "mine=0"}, {"Cookie", "jar=first"}};
+    options.jarCookies.forUrl = [otherOrigin](const std::string& url) -> std::string {
+      if (url.find("nojar") != std::string::npos) return "";
+      return url.rfind(otherOrigin, 0) == 0 ? "jar=other" : "jar=first";
+    };
+    const model::ResponseRecord reply = send(options);
+    ASSERT_EQ(reply.metadata.status, 200) << c.name << " " << reply.body;
+    EXPECT_EQ(seen(jsonBody(reply), "cookie"), c.cookie) << c.name;
   }
 }
 
@@ -557,9 +633,7 @@ TEST_F(TransportTest, AbortStopsAnExchangeMidBody) {
       request(server_.url("/stall-body")),
       [&replied](model::ResponseRecord reply) { replied.set_value(std::move(reply)); });
   auto future = replied.get_future();
-  for (int i = 0; i < 500 && server_.stalledBodies() == before; ++i) {
-    std::this_thread::sleep_for(milliseconds(5));
-  }
+  waitForStalledBody(before);
   ASSERT_GT(server_.stalledBodies(), before);
   const auto aborted = std::chrono::steady_clock::now();
   handle.abort();
@@ -567,6 +641,95 @@ TEST_F(TransportTest, AbortStopsAnExchangeMidBody) {
   EXPECT_LT(std::chrono::steady_clock::now() - aborted, milliseconds(500));
   expectError(future.get(), "Request cancelled");
   handle.abort();  // over already: nothing happens
+}
+
+// One long-lived transport, as the app has: whatever a send fails with, the next one to a
+// working server must go through untouched.
+TEST_F(TransportTest, EveryFailureLeavesLaterSendsWorking) {
+  const auto failing = [this](SendRequestOptions options) {
+    return [this, options] { return send(options); };
+  };
+  const auto withTimeout = [](SendRequestOptions options, std::int64_t ms) {
+    options.timeoutMs = ms;
+    return options;
+  };
+  const auto withSsl = [](SendRequestOptions options, bool validate) {
+    options.validateSsl = validate;
+    return options;
+  };
+  const auto aborted = [this](const std::string& path, bool midBody) {
+    return [this, path, midBody] {
+      const int before = server_.stalledBodies();
+      std::promise<model::ResponseRecord> replied;
+      const AbortHandle handle = transport_.send(
+          request(server_.url(path)),
+          [&replied](model::ResponseRecord reply) { replied.set_value(std::move(reply)); });
+      if (midBody) waitForStalledBody(before);
+      handle.abort();
+      return replied.get_future().get();
+    };
+  };
+  SendRequestOptions badHeader = request(server_.url("/echo"));
+  badHeader.headers = {{"X-A", "1\r\nX-B: 2"}};
+  SendRequestOptions missingFile = request(server_.url("/echo"), "POST");
+  missingFile.binaryPath = "/nonexistent/body.bin";
+  SendRequestOptions oneRedirect = request(server_.url("/chain/3"));
+  oneRedirect.maxRedirects = 1;
+  const std::string unsupported = "Unsupported protocol";
+  const std::string refused = "http://127.0.0.1:" + std::to_string(server_.closedPort()) + "/";
+
+  struct Case {
+    std::string name;
+    std::function<model::ResponseRecord()> fail;
+    std::string error;  // a part of the error text; empty for a body withheld for its size
+  };
+  const std::vector<Case> cases = {
+      {"unresolvable host", failing(request("http://nonexistent.invalid/x")), "resolve"},
+      {"refused connection", failing(request(refused)), "NetworkError"},
+      {"ws", failing(request("ws://127.0.0.1:1/")), unsupported},
+      {"wss", failing(request("wss://127.0.0.1:1/")), unsupported},
+      {"gopher", failing(request("gopher://127.0.0.1:1/x")), unsupported},
+      {"dict", failing(request("dict://127.0.0.1:1/d:x")), unsupported},
+      {"ftp", failing(request("ftp://127.0.0.1:1/x")), unsupported},
+      {"file", failing(request("file:///etc/hostname")), "Invalid URL format"},  // no host
+      {"scheme libcurl does not know", failing(request("foo://127.0.0.1/")), unsupported},
+      {"time-out", failing(withTimeout(request(server_.url("/never")), 200)), "timed out"},
+      {"announced too large", failing(request(server_.url("/big?length=1&size=25000000"))), ""},
+      {"too large while read",
+       failing(request(server_.url("/big?length=0&size=" + std::to_string(21 * 1024 * 1024)))), ""},
+      {"untrusted certificate", failing(request(server_.tlsUrl("localhost", "/echo"))),
+       "certificate"},
+      {"certificate for another name",
+       failing(withSsl(request(server_.tlsUrl("127.0.0.1", "/echo")), false)), "SSL"},
+      {"cancelled while connecting", aborted("/never", false), "Request cancelled"},
+      {"cancelled mid-body", aborted("/stall-body", true), "Request cancelled"},
+      {"too many redirects", failing(oneRedirect), "Too many redirects"},
+      {"redirect loop", failing(request(server_.url("/loop/a"))), "Redirect loop"},
+      {"redirect to ftp",
+       failing(request(server_.url("/redirect?to=" + encodeUriComponent("ftp://127.0.0.1/")))),
+       "Invalid redirect URL"},
+      {"placeholder", failing(request("{{base}}/x")), "placeholders"},
+      {"header with a line break", failing(badHeader), "newline"},
+      {"invalid method", failing(request(server_.url("/echo"), "GE T")), "Invalid HTTP method"},
+      {"invalid URL", failing(request("http://exa mple.com/")), "Invalid URL format"},
+      {"missing body file", failing(missingFile), "Failed to read file"},
+  };
+  for (const Case& c : cases) {
+    const model::ResponseRecord failed = c.fail();
+    if (c.error.empty()) {
+      EXPECT_EQ(failed.metadata.isTruncated, true) << c.name;
+    } else {
+      EXPECT_EQ(failed.metadata.status, 0) << c.name;
+      EXPECT_NE(jsonBody(failed).value("error", "").find(c.error), std::string::npos)
+          << c.name << ": " << failed.body;
+    }
+    // A body, a redirect and a response body on the next send: every option a send sets.
+    SendRequestOptions next = request(server_.url("/redirect?status=307&to=/echo"), "POST");
+    next.body = "after " + c.name;
+    const model::ResponseRecord reply = send(next);
+    ASSERT_EQ(reply.metadata.status, 200) << "after " << c.name << ": " << reply.body;
+    EXPECT_EQ(seenBody(jsonBody(reply)), "after " + c.name);
+  }
 }
 
 TEST_F(TransportTest, OverlappingSendsRunTogetherAndEachRepliesOnce) {

@@ -56,32 +56,33 @@ void expectGuard(Profile profile, const std::vector<GuardCase>& cases) {
 }
 
 TEST(UrlGuard, DesktopAllowsLocalTargetsAndBlocksDangerousSchemes) {
-  expectGuard(
-      Profile::Desktop,
-      {
-          {"", false, "URL is required"},
-          {"javascript:alert(1)", false,
-           "Blocked: javascript: protocol is not allowed for security reasons"},
-          {"JavaScript:alert(1)", false,
-           "Blocked: javascript: protocol is not allowed for security reasons"},
-          {"file:///etc/passwd", false,
-           "Blocked: file: protocol is not allowed for security reasons"},
-          {"data:text/html,hi", false,
-           "Blocked: data: protocol is not allowed for security reasons"},
-          {"ftp://example.com/x", false, "Invalid protocol. Allowed: https:, http:, ws:, wss:"},
-          {"https://exa mple.com", false, "Invalid URL format"},
-          {"http://", false, "Invalid URL format"},
-          {"http://host:99999/", false, "Invalid URL format"},
-          {"{{base}}/x", true, "{{base}}/x"},
-          {"https://{{host}}/x", true, "https://{{host}}/x"},
-          {"api.example.com/a", true, "https://api.example.com/a"},
-          {"http://10.1.2.3/", true, "http://10.1.2.3/"},
-          {"http://300.1.1.1/", true, "http://300.1.1.1/"},
-          {"http://localhost:3000/x", true, "http://localhost:3000/x"},
-          {"ws://example.com/socket", true, "ws://example.com/socket"},
-          {"wss://example.com/socket", true, "wss://example.com/socket"},
-          {"https://example.com/a b#frag ment", true, "https://example.com/a b#frag ment"},
-      });
+  expectGuard(Profile::Desktop,
+              {
+                  {"", false, "URL is required"},
+                  {"javascript:alert(1)", false,
+                   "Blocked: javascript: protocol is not allowed for security reasons"},
+                  {"JavaScript:alert(1)", false,
+                   "Blocked: javascript: protocol is not allowed for security reasons"},
+                  {"file:///etc/passwd", false,
+                   "Blocked: file: protocol is not allowed for security reasons"},
+                  {"data:text/html,hi", false,
+                   "Blocked: data: protocol is not allowed for security reasons"},
+                  {"ftp://example.com/x", false, "Invalid protocol. Allowed: https:, http:"},
+                  {"gopher://127.0.0.1:70/x", false, "Invalid protocol. Allowed: https:, http:"},
+                  {"dict://127.0.0.1:2628/d:x", false, "Invalid protocol. Allowed: https:, http:"},
+                  {"ws://example.com/socket", false, "Invalid protocol. Allowed: https:, http:"},
+                  {"WSS://example.com/socket", false, "Invalid protocol. Allowed: https:, http:"},
+                  {"https://exa mple.com", false, "Invalid URL format"},
+                  {"http://", false, "Invalid URL format"},
+                  {"http://host:99999/", false, "Invalid URL format"},
+                  {"{{base}}/x", true, "{{base}}/x"},
+                  {"https://{{host}}/x", true, "https://{{host}}/x"},
+                  {"api.example.com/a", true, "https://api.example.com/a"},
+                  {"http://10.1.2.3/", true, "http://10.1.2.3/"},
+                  {"http://300.1.1.1/", true, "http://300.1.1.1/"},
+                  {"http://localhost:3000/x", true, "http://localhost:3000/x"},
+                  {"https://example.com/a b#frag ment", true, "https://example.com/a b#frag ment"},
+              });
 }
 
 TEST(UrlGuard, WebBlocksPrivateLoopbackAndMetadataTargets) {
