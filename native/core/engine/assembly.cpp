@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "engine/variables.h"
 #include "platform/base64.h"
 #include "platform/utf8.h"
 #include "transport/query.h"
@@ -111,6 +112,33 @@ std::string formEncode(std::string_view text) {
   return out;
 }
 
+// As formEncode, but placeholders still in the text stay as written, so that in history a
+// secret reference reads as `{{name}}` and not as its encoding.
+std::string formEncodeKeepingPlaceholders(std::string_view text) {
+  std::string out;
+  std::size_t copied = 0;
+  for (const PlaceholderSpan& span : findPlaceholders(text)) {
+    out += formEncode(text.substr(copied, span.begin - copied));
+    out.append(text.substr(span.begin, span.end - span.begin));
+    copied = span.end;
+  }
+  out += formEncode(text.substr(copied));
+  return out;
+}
+
+template <typename Encode>
+std::string encodeRows(const std::vector<model::KeyValueRow>& rows, Encode encode) {
+  std::string out;
+  for (const model::KeyValueRow& row : rows) {
+    if (!row.isEnabled() || row.key.empty()) continue;
+    if (!out.empty()) out += '&';
+    out += encode(row.key);
+    out += '=';
+    out += encode(row.valueText());
+  }
+  return out;
+}
+
 std::vector<model::FormDataRow> sentFormData(const std::vector<model::FormDataRow>& rows) {
   std::vector<model::FormDataRow> sent;
   for (const model::FormDataRow& row : rows) {
@@ -146,15 +174,7 @@ std::vector<std::string> validateHeaders(const std::vector<OptionRow>& headers) 
 }
 
 std::string encodeFormUrlEncoded(const std::vector<model::KeyValueRow>& rows) {
-  std::string out;
-  for (const model::KeyValueRow& row : rows) {
-    if (!row.isEnabled() || row.key.empty()) continue;
-    if (!out.empty()) out += '&';
-    out += formEncode(row.key);
-    out += '=';
-    out += formEncode(row.valueText());
-  }
-  return out;
+  return encodeRows(rows, formEncode);
 }
 
 Result<transport::SendRequestOptions> assembleRequest(const model::RequestSpec& resolved,
@@ -228,7 +248,9 @@ std::string bodyTextForHistory(const model::RequestSpec& resolved) {
   const model::RequestBody& body = resolved.body;
   if (resolved.bodyType == "json") return body.json;
   if (resolved.bodyType == "raw") return body.raw;
-  if (resolved.bodyType == "x-www-form-urlencoded") return encodeFormUrlEncoded(body.urlencoded);
+  if (resolved.bodyType == "x-www-form-urlencoded") {
+    return encodeRows(body.urlencoded, formEncodeKeepingPlaceholders);
+  }
   if (resolved.bodyType != "form-data") return {};
   std::string text;
   for (const model::FormDataRow& row : sentFormData(body.formData)) {

@@ -28,8 +28,9 @@ Result<transport::SendRequestOptions> assembleRequest(const model::RequestSpec& 
                                                       const model::RequestSpec& unresolved,
                                                       const model::RequestSettings& global);
 
-// The body as history records it: the text sent for JSON, raw and URL-encoded bodies, the
-// multipart rows as "key=value&file=[file: name]", and "" when the request carries none.
+// The body as history records it: the text sent for JSON, raw and URL-encoded bodies (in the
+// last, placeholders left in the rows stay as written rather than encoded), the multipart rows
+// as "key=value&file=[file: name]", and "" when the request carries none.
 std::string bodyTextForHistory(const model::RequestSpec& resolved);
 
 // Serialises rows as application/x-www-form-urlencoded: blanks as "+", everything but letters,

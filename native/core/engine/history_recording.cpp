@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "engine/assembly.h"
+#include "engine/path_params.h"
 #include "engine/variables.h"
 #include "model/id.h"
 
@@ -58,12 +60,28 @@ secrets::GuardRequest sentGuardRequest(const std::string& finalUrl,
   return out;
 }
 
-model::HistoryEntry historyEntryFor(const secrets::GuardRequest& sent,
-                                    const secrets::GuardRequest& templateForm,
+secrets::GuardRequest recordedGuardRequest(const model::RequestSpec& request,
+                                           const VariableScope& scope,
+                                           const model::RequestSettings& global) {
+  VariableScope withheld = scope;
+  withheld.withholdSecrets = true;
+  model::RequestSpec recorded = resolveRequestVariables(request, withheld);
+  recorded.url = applyPathParams(recorded.url, request.pathParams);
+  const auto assembled = assembleRequest(recorded, request, global);
+  if (!assembled) return templateGuardRequest(request);
+  std::string body = bodyTextForHistory(recorded);
+  return sentGuardRequest(
+      recorded.url, *assembled,
+      body.empty() ? std::nullopt : std::optional<std::string>(std::move(body)));
+}
+
+model::HistoryEntry historyEntryFor(const secrets::GuardRequest& recorded,
                                     const std::string& method,
                                     const model::Environment* environment,
                                     model::ResponseRecord response, HistoryTiming timing) {
-  const auto form = secrets::forHistory(sent, &templateForm, getSecretVariableNames(environment));
+  // The recorded form is its own template: its references to secret variables are what the
+  // guard keeps as written.
+  const auto form = secrets::forHistory(recorded, &recorded, getSecretVariableNames(environment));
   model::HistoryEntry entry;
   entry.id = model::newId();
   entry.timestamp = timing.startedAt;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/variables.h"
 #include "model/environment.h"
 #include "model/history.h"
 #include "model/request.h"
@@ -26,15 +27,24 @@ secrets::GuardRequest sentGuardRequest(const std::string& finalUrl,
                                        const transport::SendRequestOptions& sent,
                                        std::optional<std::string> body);
 
+// The request as history records a send of it: resolved and assembled as for the send, with
+// the same rows in the same places, but with every secret-typed variable left as its `{{name}}`
+// text. Built without the secret values, it cannot carry one in any form (plain, URL-encoded,
+// inside a Base64 Basic credential), wherever in the request the variable was used. Falls
+// back to the template when it cannot be assembled.
+secrets::GuardRequest recordedGuardRequest(const model::RequestSpec& request,
+                                           const VariableScope& scope,
+                                           const model::RequestSettings& global);
+
 struct HistoryTiming {
   std::int64_t startedAt = 0;  // ms since the epoch
   std::int64_t duration = 0;   // ms
 };
 
-// An entry with a fresh id for a send that got a reply. Secret values the template took from
-// secret-typed variables stay as their `{{name}}` references; the method is the edited one.
-model::HistoryEntry historyEntryFor(const secrets::GuardRequest& sent,
-                                    const secrets::GuardRequest& templateForm,
+// An entry with a fresh id for a send that got a reply, from `recordedGuardRequest`: rows that
+// refer to secret-typed variables keep their `{{name}}` text and any other credential is
+// redacted by the secret guard; the method is the edited one.
+model::HistoryEntry historyEntryFor(const secrets::GuardRequest& recorded,
                                     const std::string& method,
                                     const model::Environment* environment,
                                     model::ResponseRecord response, HistoryTiming timing);

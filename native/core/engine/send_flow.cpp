@@ -19,9 +19,9 @@ struct SendFlow::Running {
   bool cancelled = false;
   bool autoSend = false;
   std::int64_t startedAt = 0;
-  model::RequestSpec request;  // as edited, with the normalised URL
-  std::string environmentId;   // the active one when the send started; "" for none
-  secrets::GuardRequest sent;
+  model::RequestSpec request;      // as edited, with the normalised URL
+  std::string environmentId;       // the active one when the send started; "" for none
+  secrets::GuardRequest recorded;  // what history keeps of it
   Completion done;
 };
 
@@ -189,10 +189,7 @@ void SendFlow::sendCurrentRequest(SendRequestFlags flags, Completion done) {
       notify_("error", message, std::nullopt);
       return stopBeforeSending(refusal(message));
     }
-    std::string historyBody = bodyTextForHistory(resolved);
-    running->sent = sentGuardRequest(
-        resolved.url, *assembled,
-        historyBody.empty() ? std::nullopt : std::optional<std::string>(std::move(historyBody)));
+    running->recorded = recordedGuardRequest(request, scope, global);
 
     // 10-11: off it goes, through the cookie jar.
     if (environment != nullptr) {
@@ -217,9 +214,8 @@ void SendFlow::onReply(const std::shared_ptr<Running>& running, model::ResponseR
     // 12-13: history, the body cache, the panel.
     const model::Environment* environment = environmentById(store_, running->environmentId);
     const HistoryTiming timing{running->startedAt, now() - running->startedAt};
-    const auto templateForm = templateGuardRequest(running->request);
-    auto entry = historyEntryFor(running->sent, templateForm, running->request.method, environment,
-                                 response, timing);
+    auto entry =
+        historyEntryFor(running->recorded, running->request.method, environment, response, timing);
     recordHistoryEntry(store_, entry);
     SendOutcome out;
     out.outcome = running->cancelled ? "cancelled" : "sent";

@@ -170,11 +170,14 @@ std::optional<std::string> VariableScope::lookup(std::string_view name) const {
   if (value == nullptr) return std::nullopt;
   if (const auto* text = std::get_if<std::string>(value)) return *text;
   const auto& typed = std::get<model::TypedVariable>(*value);
-  if (typed.isSecret() && typed.value.empty() && secrets != nullptr) {
+  if (!typed.isSecret()) return typed.value;
+  std::string text = typed.value;
+  if (text.empty() && secrets != nullptr) {
     const auto secret = secrets->find(store::secretKey(environment->id, name));
-    if (secret != secrets->end()) return secret->second;
+    if (secret != secrets->end()) text = secret->second;
   }
-  return typed.value;
+  if (withholdSecrets && !text.empty()) return std::nullopt;
+  return text;
 }
 
 std::vector<std::string> extractVariableNames(std::string_view text) {
@@ -183,6 +186,14 @@ std::vector<std::string> extractVariableNames(std::string_view text) {
     names.emplace_back(name);
   });
   return names;
+}
+
+std::vector<PlaceholderSpan> findPlaceholders(std::string_view text) {
+  std::vector<PlaceholderSpan> spans;
+  forEachPlaceholder(text, [&spans](std::size_t begin, std::size_t end, std::string_view) {
+    spans.push_back({begin, end});
+  });
+  return spans;
 }
 
 std::vector<std::string> findMissingVariables(std::string_view text,

@@ -3,6 +3,7 @@
 // `{{name}}` placeholders: finding them, filling them from the active environment and listing
 // the ones that would stay in a request, each with the place the user has to look at.
 // Everything here is a pure function of its arguments.
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <optional>
@@ -29,6 +30,10 @@ SecretValues secretValuesFrom(const store::SecretRuntimeState& state);
 struct VariableScope {
   const model::Environment* environment = nullptr;
   const SecretValues* secrets = nullptr;
+  // Leaves every secret-typed variable with a value as its `{{name}}` text: the request as
+  // history may keep it. An empty one still fills in "", so the request keeps the shape of the
+  // one that was sent (which headers and query rows it has).
+  bool withholdSecrets = false;
 
   // Whether the environment has the name, whatever its value.
   [[nodiscard]] bool defines(std::string_view name) const;
@@ -45,6 +50,13 @@ struct UnresolvedVariable {
 
 // Every placeholder's trimmed name in order of appearance, repeats kept.
 std::vector<std::string> extractVariableNames(std::string_view text);
+
+// Where each placeholder stands in the text, "{{" to "}}" inclusive, left to right.
+struct PlaceholderSpan {
+  std::size_t begin = 0;
+  std::size_t end = 0;  // one past the closing braces
+};
+std::vector<PlaceholderSpan> findPlaceholders(std::string_view text);
 
 // The names of `extractVariableNames` the environment does not define (all of them without an
 // environment).

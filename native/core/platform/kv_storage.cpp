@@ -184,23 +184,30 @@ void KeyValueStorage::restoreFrom(const fs::path& source, const fs::path& value)
 }
 
 Result<std::optional<std::string>> KeyValueStorage::get(std::string_view key) {
-  using GetResult = Result<std::optional<std::string>>;
-  if (auto ready = ensureStorageDir(); !ready) return GetResult(ready.error());
+  auto found = read(key);
+  if (!found) return Result<std::optional<std::string>>(found.error());
+  return std::move(found->value);
+}
+
+Result<KeyValueStorage::Read> KeyValueStorage::read(std::string_view key) {
+  if (auto ready = ensureStorageDir(); !ready) return Result<Read>(ready.error());
   const KeyFiles files = filesFor(key);
+  Read found;
 
-  if (auto text = readText(files.value)) {
-    if (isPlausible(*text)) return std::optional<std::string>(std::move(*text));
-    if (auto backup = readText(files.backup)) {
-      restoreFrom(files.backup, files.value);
-      return std::optional<std::string>(std::move(*backup));
-    }
-    return std::optional<std::string>();
+  auto bytes = io_->readFile(files.value);
+  const bool utf8 = bytes && isValidUtf8(*bytes);
+  if (utf8 && isPlausible(*bytes)) {
+    found.value = std::move(*bytes);
+    return found;
   }
-
   if (auto backup = readText(files.backup)) {
     restoreFrom(files.backup, files.value);
-    return std::optional<std::string>(std::move(*backup));
+    found.value = std::move(*backup);
+    return found;
   }
+  // A value that is there but damaged is only reported: what to do with it is the caller's.
+  if (bytes && !bytes->empty()) found.damaged = std::move(*bytes);
+  if (utf8) return found;
 
   if (files.legacyValue) {
     auto legacy = readText(*files.legacyValue);
@@ -209,10 +216,11 @@ Result<std::optional<std::string>> KeyValueStorage::get(std::string_view key) {
         io_->syncDirectory(storageDir_);
         if (io_->exists(*files.legacyBackup)) (void)io_->remove(*files.legacyBackup);
       }
-      return std::optional<std::string>(std::move(*legacy));
+      found.value = std::move(*legacy);
+      found.damaged.reset();
     }
   }
-  return std::optional<std::string>();
+  return found;
 }
 
 Status KeyValueStorage::attemptWrite(const KeyFiles& files, std::string_view value) {

@@ -57,6 +57,15 @@ class KeyValueStorage {
   // The stored text, or nullopt when nothing usable is stored. Read problems count as "nothing
   // stored"; the only error is a storage folder that cannot be created.
   Result<std::optional<std::string>> get(std::string_view key);
+
+  // What `get` reads, and beside it the bytes of a value file that `get` passes over as
+  // damaged (not UTF-8, or not a JSON object) when no backup or older copy stands in for it:
+  // a caller that must not lose them can keep them aside before it writes the key again.
+  struct Read {
+    std::optional<std::string> value;
+    std::optional<std::string> damaged;
+  };
+  Result<Read> read(std::string_view key);
   Status set(std::string_view key, std::string_view value);
   // Removes the value and its backup and legacy copies, so a later get cannot bring it back.
   Status remove(std::string_view key);

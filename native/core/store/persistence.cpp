@@ -59,7 +59,8 @@ RestoreOutcome Persistence::restore() {
 
   const std::string& text = **stored;
   Json outer = Json::parse(text, nullptr, false);
-  bool damaged = outer.is_discarded() || !outer.is_object();
+  const bool wholeRecordDamaged = outer.is_discarded() || !outer.is_object();
+  bool damaged = wholeRecordDamaged;
   std::vector<std::pair<SliceBase*, Json>> restored;
   if (!damaged) {
     for (const auto& key : persistedKeys()) {
@@ -94,8 +95,11 @@ RestoreOutcome Persistence::restore() {
       return RestoreOutcome::ReadFailed;
     }
     if (notify_) {
-      notify_("warning", "Some saved data could not be read and was kept aside in " + *kept +
-                             ". Everything else was restored.");
+      notify_("warning", wholeRecordDamaged
+                             ? "Your saved data could not be read and was kept aside in " + *kept +
+                                   ". Vorlent starts without it."
+                             : "Some saved data could not be read and was kept aside in " + *kept +
+                                   ". Everything else was restored.");
     }
     store_.setRehydrated(true);
     return RestoreOutcome::Unreadable;

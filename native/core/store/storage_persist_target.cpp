@@ -16,9 +16,18 @@ StoragePersistTarget::StoragePersistTarget(std::shared_ptr<platform::KeyValueSto
   }
 }
 
-Result<std::optional<std::string>> StoragePersistTarget::read() { return storage_->get(kKey); }
+Result<std::optional<std::string>> StoragePersistTarget::read() {
+  auto found = storage_->read(kKey);
+  if (!found) return Result<std::optional<std::string>>(found.error());
+  // A damaged record is handed on as it is: the restore finds it unreadable and keeps it aside
+  // before the first write, where reading it as "nothing stored" would let that write replace it.
+  if (!found->value && found->damaged) return std::optional<std::string>(std::move(found->damaged));
+  return std::move(found->value);
+}
 
-Status StoragePersistTarget::write(const std::string& value) { return storage_->set(kKey, value); }
+Status StoragePersistTarget::write(const std::string& value) {
+  return storage_->set(kKey, value);
+}
 
 Result<std::string> StoragePersistTarget::keepAside(const std::string& value) {
   const std::string key = std::string(kKey) + ".unreadable-" + std::to_string(nowMs_());

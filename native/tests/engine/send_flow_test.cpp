@@ -3,16 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/base64.h"
+#include "platform/temp_dir.h"
 #include "store/app_store.h"
 #include "store/cookie_jar_slice.h"
 #include "store/history_slice.h"
 #include "store/manual_executor.h"
+#include "store/persistence.h"
 #include "store/request_slice.h"
 #include "store/response_body_cache_slice.h"
+#include "store/storage_persist_target.h"
 #include "transport/test_server.h"
 #include "transport/transport.h"
 
@@ -277,6 +283,136 @@ TEST_F(SendFlowTest, SecretsStayOutOfHistory) {
   }
   EXPECT_TRUE(hasAuthorization) << "the generated header is recorded";
   EXPECT_EQ(Json(entry).dump().find("s3cr3t"), std::string::npos) << Json(entry).dump();
+}
+
+// Every place a variable can stand in a request, each with a secret-typed variable in it. The
+// server must get the value; history, and every file the saved state is written to, must not,
+// in any encoding: they keep the reference, or the guard's own placeholder where the value was
+// folded into a Basic credential.
+TEST_F(SendFlowTest, SecretValuesReachTheServerButNoFile) {
+  const std::string token = "Zq7 s3cr3t/Vx9+k=";  // encodes differently in a URL and a form
+  const std::string segment = "p4th-s3cr3t";      // safe in a path
+  const std::string forbidden = "s3cr3t";         // survives every URL and JSON encoding
+  const std::string basicCredential = platform::base64Encode("alice:" + token);
+  const std::string basicToken = platform::base64Encode(token);
+
+  platform::testing::TempDir dataDir;
+  store::Persistence persistence(*app_.store,
+                                 std::make_shared<store::StoragePersistTarget>(
+                                     std::make_shared<platform::KeyValueStorage>(dataDir.path())),
+                                 executor_);
+  persistence.restore();
+  persistence.markRestoreComplete();
+  addEnvironment({{"base", {{"value", TestServer::get().url("")}, {"type", "config"}}},
+                  {"user", {{"value", "alice"}, {"type", "config"}}},
+                  {"token", {{"value", ""}, {"type", "secret"}}},
+                  {"seg", {{"value", ""}, {"type", "secret"}}}});
+  for (const auto& [key, value] : {std::pair{"token", token}, std::pair{"seg", segment}}) {
+    app_.store->dispatch(
+        store::Action("secretRuntime/setSecretValue",
+                      Json{{"environmentId", "env-1"}, {"key", key}, {"value", value}}));
+  }
+
+  const auto post = [](Json body) {
+    body["method"] = "POST";
+    if (!body.contains("url")) body["url"] = "{{base}}/echo";
+    return body;
+  };
+  const auto withAuth = [&post](Json auth) { return post(Json{{"auth", std::move(auth)}}); };
+  const auto apiKey = [&withAuth](const char* in) {
+    return withAuth({{"type", "none"},
+                     {"apiKeyEnabled", true},
+                     {"apiKey", {{"key", "X-Key"}, {"value", "{{token}}"}, {"in", in}}}});
+  };
+  const std::string graphQl = R"({"query":"query { me }","variables":{"auth":"{{token}}"}})";
+  const Json textPart{
+      {"key", "password"}, {"value", "{{token}}"}, {"type", "text"}, {"enabled", true}};
+  struct Case {
+    const char* where;
+    Json request;
+    std::string kept;  // what history shows in the value's place
+  };
+  const std::vector<Case> cases = {
+      {"URL path", post({{"url", "{{base}}/echo/{{seg}}"}}), "/echo/{{seg}}"},
+      {"URL path beside a path parameter",
+       post({{"url", "{{base}}/echo/{id}/{{seg}}"}, {"pathParams", Json::array({row("id", "7")})}}),
+       "/echo/7/{{seg}}"},
+      {"query row", post({{"params", Json::array({row("q", "{{token}}")})}}), "{{token}}"},
+      {"query row, inside other text", post({{"params", Json::array({row("q", "a-{{token}}-b")})}}),
+       "a-{{token}}-b"},
+      {"header", post({{"headers", Json::array({row("X-Trace", "{{token}}")})}}), "{{token}}"},
+      {"credential header",
+       post({{"headers", Json::array({row("Authorization", "Token {{token}}")})}}),
+       "Token {{token}}"},
+      {"URL-encoded row",
+       post({{"bodyType", "x-www-form-urlencoded"},
+             {"body", {{"urlencoded", Json::array({row("password", "{{token}}")})}}}}),
+       "password={{token}}"},
+      {"form-data text row",
+       post({{"bodyType", "form-data"}, {"body", {{"formData", Json::array({textPart})}}}}),
+       "password={{token}}"},
+      {"raw body", post({{"bodyType", "raw"}, {"body", {{"raw", "secret={{token}}"}}}}),
+       "secret={{token}}"},
+      {"JSON body",
+       post({{"bodyType", "json"}, {"body", {{"json", R"({"password":"{{token}}"})"}}}}),
+       "{{token}}"},
+      {"GraphQL body", post({{"bodyType", "json"}, {"body", {{"json", graphQl}}}}), "{{token}}"},
+      {"bearer", withAuth({{"type", "bearer"}, {"bearerToken", "{{token}}"}}), "Bearer {{token}}"},
+      {"basic credentials",
+       withAuth({{"type", "basic"},
+                 {"basicAuth", {{"username", "{{user}}"}, {"password", "{{token}}"}}}}),
+       "{{AUTHORIZATION}}"},
+      {"basic, encoded",
+       withAuth({{"type", "basic"}, {"basicAuthMode", "encoded"}, {"basicAuthToken", "{{token}}"}}),
+       "Basic {{token}}"},
+      {"OAuth 2.0",
+       withAuth(
+           {{"type", "oauth2"}, {"oauth2", {{"accessToken", "{{token}}"}, {"tokenType", "MAC"}}}}),
+       "MAC {{token}}"},
+      {"API key in a header", apiKey("header"), "{{token}}"},
+      {"API key in the query", apiKey("query"), "{{token}}"},
+      {"API key in a cookie", apiKey("cookie"), "X-Key={{token}}"},
+  };
+
+  for (const auto& c : cases) {
+    now_ += 5000;
+    app_.store->dispatch(store::Action("history/clearHistory"));  // each case on its own
+    load(c.request);
+    const auto outcome = send();
+    ASSERT_EQ(outcome.outcome, "sent") << c.where;
+    ASSERT_EQ(outcome.response->metadata.status, 200) << c.where << outcome.response->body;
+
+    // What the server got, with bodies and Basic credentials decoded.
+    const auto decoded = [](const std::string& text) {
+      auto bytes = platform::base64Decode(text);
+      return bytes ? *bytes : std::string();
+    };
+    const auto echo = Json::parse(outcome.response->body);
+    std::string received = echo.dump();
+    received += decoded(echo.at("bodyBase64").get<std::string>());
+    for (const auto& file : echo.at("files")) {
+      received += decoded(file.at("contentBase64").get<std::string>());
+    }
+    const std::string authorization = seenHeader(outcome, "authorization");
+    if (authorization.starts_with("Basic ")) {
+      received += decoded(authorization.substr(6));
+    }
+    EXPECT_NE(received.find(forbidden), std::string::npos) << c.where << ": " << received;
+
+    ASSERT_FALSE(history().empty()) << c.where;
+    const std::string entry = Json(history().front()).dump();
+    EXPECT_NE(entry.find(c.kept), std::string::npos) << c.where << ": " << entry;
+
+    ASSERT_TRUE(persistence.flush().ok()) << c.where;
+    std::string files = entry;
+    for (const auto& file : std::filesystem::recursive_directory_iterator(dataDir.path())) {
+      if (file.is_regular_file()) files += platform::testing::readBytes(file.path());
+    }
+    for (const std::string& leak : {forbidden, basicCredential, basicToken}) {
+      EXPECT_EQ(files.find(leak), std::string::npos)
+          << c.where << " left " << leak << ": " << entry;
+    }
+  }
 }
 
 TEST_F(SendFlowTest, CookiesSetByOneResponseGoWithTheNext) {

@@ -201,13 +201,21 @@ TEST_F(KvStorage, ImplausibleValueFallsBackToBackupOrNothing) {
       {"word", false},
       {"", false},
       {"  \n ", false},
-      {"\u200B{}", false},  // zero-width space is not white space
+      {"\u200B{}", false},            // zero-width space is not white space
+      {"{\"cut\":\"caf\xC3", false},  // not UTF-8: cut inside a character
   };
   for (const auto& c : cases) {
     put("k.json", c.stored);
     fs::remove(file("k.json.bak"));
     EXPECT_EQ(get("k"), c.plausible ? std::optional<std::string>(c.stored) : std::nullopt)
         << c.stored;
+    // The damaged bytes are reported to whoever must keep them, and left where they are.
+    const auto found = storage_.read("k");
+    ASSERT_TRUE(found.ok());
+    EXPECT_EQ(found->damaged,
+              c.plausible || c.stored.empty() ? std::nullopt : std::optional<std::string>(c.stored))
+        << c.stored;
+    EXPECT_EQ(readBytes(file("k.json")), c.stored);
 
     put("k.json", c.stored);
     put("k.json.bak", "{\"backup\":1}");
@@ -215,6 +223,7 @@ TEST_F(KvStorage, ImplausibleValueFallsBackToBackupOrNothing) {
     EXPECT_EQ(get("k"), expected) << c.stored;
     EXPECT_EQ(readBytes(file("k.json")), expected);
     EXPECT_EQ(fs::exists(file("k.json.bak")), c.plausible) << c.stored;
+    EXPECT_EQ(storage_.read("k")->damaged, std::nullopt) << "repaired from the backup";
   }
 }
 

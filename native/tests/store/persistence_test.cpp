@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "fake_slices.h"
+#include "platform/temp_dir.h"
 #include "store/manual_executor.h"
+#include "store/storage_persist_target.h"
 
 namespace vorlent::store {
 namespace {
@@ -161,6 +165,53 @@ INSTANTIATE_TEST_SUITE_P(
                                   RestoreOutcome::Unreadable},
                       DamagedCase{"member text broken", R"({"ui":"{oops"})",
                                   RestoreOutcome::Unreadable}));
+
+// The same through the real storage folder: the storage layer passes over such files as
+// "nothing stored", which must not let the first write replace them unseen.
+TEST_F(PersistenceTest, DamagedFileOnDiskIsKeptAsideAndOutlivesTheNextWrite) {
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"cut inside a multi-byte character", "{\"ui\":\"{\\\"theme\\\":\\\"caf\xC3"},
+      {"a broken character inside a complete record", "{\"ui\":\"{\\\"theme\\\":\\\"\xC3(\\\"}\"}"},
+      {"an array", "[1,2,3]"},
+      {"a string", "\"x\""},
+      {"a number", "42"},
+      {"null after white space", "\n null"},
+  };
+  for (const auto& c : cases) {
+    platform::testing::TempDir dir;
+    const std::filesystem::path valueFile = dir.path() / "storage" / "persist_root.json";
+    std::filesystem::create_directories(valueFile.parent_path());
+    platform::testing::writeBytes(valueFile, c.bytes);
+    notices.clear();
+    store = testing::makeStore();
+    Persistence onDisk(*store,
+                       std::make_shared<StoragePersistTarget>(
+                           std::make_shared<platform::KeyValueStorage>(dir.path()),
+                           [] { return std::int64_t{1234}; }),
+                       executor, [this](const std::string& level, const std::string& m) {
+                         notices.push_back(level + ": " + m);
+                       });
+
+    EXPECT_EQ(onDisk.restore(), RestoreOutcome::Unreadable) << c.what;
+    const std::filesystem::path kept = dir.path() / "storage" / "persist_root.unreadable-1234.json";
+    ASSERT_EQ(notices.size(), 1U) << c.what;
+    EXPECT_EQ(notices.front(), "warning: Your saved data could not be read and was kept aside in " +
+                                   kept.string() + ". Vorlent starts without it.")
+        << c.what;
+
+    onDisk.markRestoreComplete();
+    store->dispatch({"ui/set", {{"theme", "dark"}}});
+    executor.runPending();
+    ASSERT_TRUE(onDisk.flush().ok()) << c.what;
+    const Json written = Json::parse(platform::testing::readBytes(valueFile));
+    EXPECT_EQ(Json::parse(written["ui"].get<std::string>())["theme"], "dark") << c.what;
+    ASSERT_TRUE(std::filesystem::exists(kept)) << c.what;
+    EXPECT_EQ(platform::testing::readBytes(kept), c.bytes) << c.what;
+  }
+}
 
 TEST_F(PersistenceTest, ValueThatCannotBeReadOrKeptSafeIsNeverOverwritten) {
   for (const bool readFails : {true, false}) {

@@ -134,6 +134,9 @@ void addRoutes(httplib::Server& server) {
   server.Patch("/echo", echo);
   server.Delete("/echo", echo);
   server.Options("/echo", echo);
+  // Below /echo too, for requests that carry something in their path.
+  server.Get(R"(/echo/.+)", echo);
+  server.Post(R"(/echo/.+)", echo);
 
   server.Get("/redirect", redirect);
   server.Post("/redirect", redirect);
