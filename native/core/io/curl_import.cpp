@@ -300,8 +300,10 @@ void applyCookie(CurlParseState& state, const std::string& flag, const std::stri
     return;
   }
   if (state.cookieRow) {
-    KeyValueRow& row = state.headers[*state.cookieRow];
-    row.value = row.valueText() + "; " + value;
+    // Appended in place: a command of many -b options costs in proportion to its length.
+    std::optional<std::string>& joined = state.headers[*state.cookieRow].value;
+    if (!joined) joined.emplace();
+    joined->append("; ").append(value);
     return;
   }
   state.cookieRow = state.headers.size();

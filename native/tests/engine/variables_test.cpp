@@ -112,6 +112,11 @@ TEST(EngineVariables, SecretValuesComeFromTheRuntimeStore) {
             "s3cr3t|kept||h");
   EXPECT_EQ(substituteVariables("{{token}}", &environment), "")
       << "without the runtime values a secret is defined but empty";
+  VariableScope withheld = scope;
+  withheld.withholdSecrets = true;
+  EXPECT_EQ(substituteVariables("{{token}}|{{ legacy }}|{{unset}}|{{host}}", withheld),
+            "{{token}}|{{ legacy }}||h")
+      << "secrets with a value stay as written; an empty one still fills in nothing";
   EXPECT_EQ(getSecretVariableNames(&environment),
             (std::set<std::string>{"legacy", "token", "unset"}));
   EXPECT_TRUE(getSecretVariableNames(nullptr).empty());

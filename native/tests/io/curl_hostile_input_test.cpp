@@ -29,6 +29,10 @@ TEST(CurlHostileInput, LargeAndDeepInputsFinishQuickly) {
       "curl https://x.io" + repeat(" -s", 30000) + repeat(" -F a=@f", 30000),
       "curl https://x.io" + repeat(" -H 'Authorization: Digest x'", 30000) +
           repeat(" -u a:b", 30000),
+      "curl https://x.io -" + std::string(100000, 's') + " -" + std::string(100000, 'X'),
+      "curl https://x.io" + repeat(" -b a=1", 30000) + repeat(" --json 1", 30000) +
+          repeat(" --url-query q=1", 30000),
+      "curl https://x.io -d $'" + repeat("\\u00e9\\x41\\101\\c", 30000) + "'",
   };
   const auto start = std::chrono::steady_clock::now();
   for (const std::string& text : cases) {
