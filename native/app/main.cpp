@@ -29,6 +29,7 @@
 #include "glib_executor.h"
 #include "platform/app_paths.h"
 #include "platform/kv_storage.h"
+#include "secrets/classify.h"
 #include "secrets/keyring_vault.h"
 #include "secrets/secret_sync.h"
 #include "secrets/secret_vault.h"
@@ -124,7 +125,8 @@ int main(int argc, char** argv) {
   vorlent::bridge::registerHostCommands(commands, {*dataDir});
   // Made before the transport, so replies of sends still running at exit find it.
   vorlent::app::GlibExecutor executor;
-  vorlent::transport::Transport transport({vorlent::app::transportProfile(options), {}, {}});
+  vorlent::transport::Transport transport(
+      {vorlent::app::transportProfile(options), {}, {}, vorlent::secrets::isCredentialHeader});
   vorlent::bridge::SendCommands sends(transport);
   sends.registerCommands(commands);
 

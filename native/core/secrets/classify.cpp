@@ -244,6 +244,11 @@ SecretFinding classify(std::string_view value, const ClassifyContext& context) {
   return base;
 }
 
+bool isCredentialHeader(std::string_view name, std::string_view value) {
+  return isSensitiveHeaderName(name) ||
+         classifyHeader(name, value).classification == Classification::Secret;
+}
+
 SecretFinding classifyHeader(std::string_view name, std::string_view value) {
   ClassifyContext context;
   context.headerName = std::string(name);

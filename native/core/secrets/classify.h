@@ -20,6 +20,9 @@ SecretFinding classify(std::string_view value, const ClassifyContext& context = 
 SecretFinding classifyHeader(std::string_view name, std::string_view value);
 SecretFinding classifyParameter(std::string_view name, std::string_view value);
 SecretFinding classifyEnvironmentVariable(std::string_view name, std::string_view value);
+// A header that must not follow a redirect to another origin: a sensitive name whatever the
+// value (a placeholder left in it included), or a value that reads as a credential.
+bool isCredentialHeader(std::string_view name, std::string_view value);
 // By the name alone, for masking values of secret-named variables in the panels.
 SecretFinding classifyVariableName(std::string_view name);
 

@@ -10,8 +10,6 @@
 #include <iostream>
 
 #include "platform/posix_io.h"
-#include "secrets/classify.h"
-#include "secrets/names.h"
 #include "transport/content.h"
 #include "transport/query.h"
 #include "transport/reply.h"
@@ -31,14 +29,10 @@ bool isTokenChar(char c) {
   return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
 }
 
-// Authorization, cookies, proxy credentials and every other header the secret guard takes for
-// a credential, by its name whatever the value (a placeholder left in it included) or by its
-// value.
-void dropCredentialHeaders(RequestHeaders& headers) {
-  std::erase_if(headers, [](const RequestHeader& header) {
-    return secrets::isSensitiveHeaderName(header.name) ||
-           secrets::classifyHeader(header.name, header.value).classification ==
-               secrets::Classification::Secret;
+// Without a rule nothing can be told apart, so every header stays behind.
+void dropCredentialHeaders(RequestHeaders& headers, const CredentialHeaderRule& isCredential) {
+  std::erase_if(headers, [&](const RequestHeader& header) {
+    return !isCredential || isCredential(header.name, header.value);
   });
 }
 
@@ -554,7 +548,7 @@ std::optional<model::ResponseRecord> Exchange::followRedirect() {
   // credentials written for that origin stay behind for every further hop.
   if (originOf(*target) != originOf(first_) ||
       (current_.scheme == "https" && target->scheme == "http")) {
-    dropCredentialHeaders(headers_);
+    dropCredentialHeaders(headers_, settings_.credentialHeader);
     leftFirstOrigin_ = true;
   }
   if (leftFirstOrigin_ && options_.jarCookies.forUrl) {

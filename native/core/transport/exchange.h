@@ -31,6 +31,7 @@ struct ExchangeSettings {
   Profile profile = Profile::Desktop;
   HeaderFilter headerFilter;
   std::function<void(std::string_view)> log;
+  CredentialHeaderRule credentialHeader;
 };
 
 struct UploadFile;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/result.h"
@@ -31,6 +32,9 @@ struct JarCookies {
   // Not part of the request's value, and never on the wire.
   bool operator==(const JarCookies& /*other*/) const { return true; }
 };
+
+// True for a request header whose name or value carries a credential.
+using CredentialHeaderRule = std::function<bool(std::string_view name, std::string_view value)>;
 
 struct SendRequestOptions {
   std::string method = "GET";

@@ -141,6 +141,7 @@ Transport::Transport(TransportConfig config) : core_(std::make_shared<detail::Co
   core_->multi.reset(curl_multi_init());
   core_->settings.profile = config.profile;
   core_->settings.headerFilter = std::move(config.headerFilter);
+  core_->settings.credentialHeader = std::move(config.credentialHeader);
   core_->settings.log = config.log ? std::move(config.log) : [](std::string_view line) {
     std::cerr << "[transport] " << line << '\n';
   };

@@ -27,6 +27,10 @@ struct TransportConfig {
   HeaderFilter headerFilter;
   // Diagnostics (a form-data file that cannot be read); standard error when empty.
   std::function<void(std::string_view)> log;
+  // Which request headers carry credentials, dropped when a redirect leaves the first origin.
+  // The secret guard owns that rule and sits above this area, so its owner passes it in; with
+  // none given, every header the user wrote stays behind on such a hop.
+  CredentialHeaderRule credentialHeader;
 };
 
 // Cancels one send. Copies share the send; a default handle, or one whose send is over or

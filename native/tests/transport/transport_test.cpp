@@ -17,6 +17,7 @@
 
 #include "platform/base64.h"
 #include "platform/temp_dir.h"
+#include "secrets/classify.h"
 #include "transport/query.h"
 #include "transport/reply.h"
 #include "transport/test_server.h"
@@ -33,6 +34,7 @@ TransportConfig quietConfig(Profile profile = Profile::Desktop) {
   TransportConfig config;
   config.profile = profile;
   config.log = [](std::string_view) {};
+  config.credentialHeader = secrets::isCredentialHeader;
   return config;
 }
 
