@@ -87,7 +87,9 @@ TEST(ModelVariables, BuiltFromEntriesAsSetInTurnWouldBuildThem) {
       {},
       {{"a", std::string("1")}, {"b", std::string("2")}},
       // A repeated name keeps its first place and takes the last value, of whatever form.
-      {{"a", std::string("1")}, {"b", std::string("2")}, {"a", TypedVariable{"3", "secret"}}},
+      {{"a", std::string("1")},
+       {"b", std::string("2")},
+       {"a", TypedVariable{"3", "secret", {}, {}}}},
       {{"", std::string("empty")}, {"x", std::string("1")}, {"", std::string("again")}},
   };
   for (const Entries& entries : cases) {
