@@ -12,7 +12,7 @@ namespace vorlent::specs {
 // index for schemas nested past the large-spec depth.
 inline constexpr const char* kCutRef = "__truncated__";
 
-// A bound on the expanded document no ordinary document comes near, whatever its size...
+// The node bound of an expanded document: a floor far above what small documents need...
 inline constexpr std::size_t kMinExpandedNodes = 50'000;
 // ...growing with the text, so that a big document keeps the expansions it needs while a small
 // one that refers to its parts many times over stays small.
@@ -26,7 +26,8 @@ struct RefOptions {
   std::optional<std::string> baseUri;
   // Every expansion copies its target, so shared parts referred to many times over can blow a
   // small text up into a huge tree. Past these bounds references are cut: each becomes the
-  // marker the index uses for a cut schema (`cutMarker`) and one EXPANSION_LIMIT error says so.
+  // index's mark of a cut schema (`kCutRef` with the target's own type and format), and one
+  // EXPANSION_LIMIT error says so.
   // The pipeline sizes the node bound to its text (`expansionBudget`).
   std::size_t maxExpandedNodes = kMinExpandedNodes;
   std::size_t maxNesting = 400;
