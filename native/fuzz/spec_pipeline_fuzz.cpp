@@ -2,6 +2,7 @@
 // JSON or YAML, reference resolution, checks, normalisation, indexing, search, rendering and
 // the Swagger 2.0 converter — must survive any text without crashing, hanging or throwing.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -23,13 +24,26 @@ namespace {
 
 using namespace vorlent::specs;  // NOLINT(google-build-using-namespace)
 
-// The direct JSON reader must give exactly the library's value, or leave the text to it.
+bool holdsInfinity(const Json& json) {
+  if (json.is_number_float()) return std::isinf(json.get<double>());
+  if (!json.is_structured()) return false;
+  for (const auto& item : json) {
+    if (holdsInfinity(item)) return true;
+  }
+  return false;
+}
+
+// The direct JSON reader must give exactly the library's value, or leave the text to it. The
+// one text it reads that the library refuses holds a number too big for a double.
 void compareJsonReaders(std::string_view text) {
   auto fast = readJsonFast(text, 64);
   if (!fast) return;
   Json expected;
   try {
     expected = Json::parse(text);
+  } catch (const Json::out_of_range&) {
+    if (!holdsInfinity(*fast)) std::abort();
+    return;
   } catch (const std::exception&) {
     std::abort();  // read text the library refuses
   }
@@ -63,7 +77,6 @@ void compareTapeReader(std::string_view text) {
   auto general = readJsonFast(trimSpecText(text), 64);
   if (!general || !sameTree(tapeToJson(tape->root()), *general)) std::abort();
   RefOptions options;
-  options.maxExpandedNodes = 200'000;
   options.expandReadPartsOnly = true;
   options.skipSchemaResolution = text.size() % 2 == 0;
   options.responseContentUnread = options.skipSchemaResolution;
@@ -78,9 +91,8 @@ void exercise(std::string_view text, bool recurse) {
     compareTapeReader(text);
   }
   PipelineOptions options;
-  // Tighter bounds than the defaults keep every run fast; the checks are the same.
+  // A tighter bound than the default keeps every run fast; the checks are the same.
   options.parseLimits.maxNodes = 200'000;
-  options.maxExpandedNodes = 200'000;
   options.newId = [] { return std::string("id"); };
   auto result = runSpecPipeline(text, options);
   (void)pipelineResultJson(result).dump();

@@ -64,7 +64,7 @@ Result<Converted> readDotenv(const SourceContext& source) {
   io::ImportedEnvironment environment;
   environment.id = model::newId();
   environment.name = source.inputName.empty() ? "Imported Environment" : source.inputName;
-  for (const auto& [name, value] : variables) environment.variables.set(name, value);
+  environment.variables = io::mergeIntoEnvironment({}, variables, false).variables;
   return Converted{{}, std::move(environment), {}, {}};
 }
 

@@ -205,16 +205,18 @@ DotenvMerge mergeVariables(const model::TextMap& existing, const model::TextMap&
                            bool overwrite) {
   DotenvMerge out;
   out.merged = existing;
-  for (const auto& entry : imported) {
-    const std::string& name = entry.first;
-    const std::string& value = entry.second;
-    auto it = std::find_if(out.merged.begin(), out.merged.end(),
-                           [&](const auto& e) { return e.first == name; });
-    if (it == out.merged.end()) {
+  out.merged.reserve(existing.size() + imported.size());
+  // Names are looked up by views of the inputs' own names, which outlive the merge.
+  std::unordered_map<std::string_view, std::size_t> places;
+  places.reserve(existing.size() + imported.size());
+  for (std::size_t i = 0; i < existing.size(); ++i) places.try_emplace(existing[i].first, i);
+  for (const auto& [name, value] : imported) {
+    const auto [at, added] = places.try_emplace(name, out.merged.size());
+    if (added) {
       out.merged.emplace_back(name, value);
       ++out.added;
     } else if (overwrite) {
-      it->second = value;
+      out.merged[at->second].second = value;
       ++out.updated;
     } else {
       ++out.skipped;
@@ -226,17 +228,23 @@ DotenvMerge mergeVariables(const model::TextMap& existing, const model::TextMap&
 EnvironmentMerge mergeIntoEnvironment(const model::Variables& existing,
                                       const model::TextMap& imported, bool overwrite) {
   EnvironmentMerge out;
-  out.variables = existing;
   const bool typed = !existing.empty() && model::isTyped(existing);
+  std::vector<model::Variables::Entry> entries(existing.begin(), existing.end());
+  entries.reserve(existing.size() + imported.size());
+  std::unordered_map<std::string_view, std::size_t> places;
+  places.reserve(existing.size() + imported.size());
+  for (std::size_t i = 0; i < existing.size(); ++i) {
+    places.try_emplace(existing.entries()[i].first, i);
+  }
   for (const auto& [name, value] : imported) {
-    model::VariableValue* current = out.variables.find(name);
-    if (current == nullptr) {
+    const auto [at, added] = places.try_emplace(name, entries.size());
+    if (added) {
       if (typed) {
         model::TypedVariable variable;
         variable.value = value;
-        out.variables.set(name, std::move(variable));
+        entries.emplace_back(name, std::move(variable));
       } else {
-        out.variables.set(name, value);
+        entries.emplace_back(name, value);
       }
       ++out.added;
       continue;
@@ -246,16 +254,18 @@ EnvironmentMerge mergeIntoEnvironment(const model::Variables& existing,
       continue;
     }
     ++out.updated;
-    if (auto* variable = std::get_if<model::TypedVariable>(current)) {
+    model::VariableValue& current = entries[at->second].second;
+    if (auto* variable = std::get_if<model::TypedVariable>(&current)) {
       if (variable->isSecret()) {
         out.secretValues.emplace_back(name, value);
       } else {
         variable->value = value;
       }
     } else {
-      *current = value;
+      current = value;
     }
   }
+  out.variables = model::Variables(std::move(entries));
   return out;
 }
 

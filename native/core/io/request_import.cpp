@@ -13,6 +13,7 @@ using R = Result<model::RequestSpec>;
 
 constexpr std::string_view openApiInvalidDocument =
     "Invalid OpenAPI specification. Must be a valid OpenAPI 3.x spec in JSON or YAML format.";
+constexpr std::string_view openApiNoOperations = "No operations found in the OpenAPI specification";
 constexpr std::string_view openApiErrorPrefix = "OpenAPI parsing error: ";
 
 R withFallbackMessage(R result, std::string_view format) {
@@ -35,10 +36,13 @@ R importOpenApi(std::string_view text, const OpenApiRequestImporter& openApi) {
   if (!openApi) return R::failure("Failed to parse openapi content");
   R request = openApi(text);
   if (request.ok() || request.message().empty()) return request;
-  // The converter already words its parse failures and the invalid-document case for the user;
-  // anything else reads as a parse error of the pasted document.
+  // The converter already words its parse failures, the invalid-document case and a document
+  // without operations for the user; anything else reads as a parse error of the pasted document.
   const std::string& message = request.message();
-  if (message == openApiInvalidDocument || message.starts_with(openApiErrorPrefix)) return request;
+  if (message == openApiInvalidDocument || message == openApiNoOperations ||
+      message.starts_with(openApiErrorPrefix)) {
+    return request;
+  }
   return R::failure(std::string(openApiErrorPrefix) + message);
 }
 

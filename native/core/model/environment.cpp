@@ -1,6 +1,7 @@
 #include "model/environment.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "model/json_io.h"
 
@@ -10,6 +11,31 @@ using json_io::writeExtra;
 
 Variables::Variables(std::initializer_list<Entry> entries) {
   for (const Entry& entry : entries) set(entry.first, entry.second);
+}
+
+Variables::Variables(std::vector<Entry> entries) {
+  // Places are worked out while the names still sit in `entries`; only then are they moved.
+  std::vector<std::size_t> places(entries.size());
+  std::size_t distinct = 0;
+  {
+    std::unordered_map<std::string_view, std::size_t> seen;
+    seen.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const auto [at, added] = seen.try_emplace(entries[i].first, distinct);
+      places[i] = at->second;
+      if (added) ++distinct;
+    }
+  }
+  entries_.resize(distinct);
+  std::vector<bool> named(distinct, false);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    Entry& target = entries_[places[i]];
+    if (!named[places[i]]) {
+      target.first = std::move(entries[i].first);
+      named[places[i]] = true;
+    }
+    target.second = std::move(entries[i].second);
+  }
 }
 
 const VariableValue* Variables::find(std::string_view name) const {

@@ -41,6 +41,9 @@ class Variables {
 
   Variables() = default;
   Variables(std::initializer_list<Entry> entries);
+  // A repeated name keeps its first place and its last value, as `set` for each entry in turn
+  // would give, but without a search per entry: big imports are built this way.
+  explicit Variables(std::vector<Entry> entries);
 
   [[nodiscard]] const std::vector<Entry>& entries() const { return entries_; }
   [[nodiscard]] bool empty() const { return entries_.empty(); }

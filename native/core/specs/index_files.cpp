@@ -30,8 +30,8 @@ Result<Json> readIndexFile(const std::filesystem::path& dataDir, const std::stri
     Json index = Json::parse(*text);
     if (!index.is_object()) return Result<Json>::failure("Index file is not a JSON object");
     return index;
-  } catch (const std::exception& e) {
-    return Result<Json>::failure(e.what());
+  } catch (const std::exception&) {
+    return Result<Json>::failure("Index file is not valid JSON");
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -35,7 +36,13 @@ constexpr PlainBytes kPlain;
 class Reader {
  public:
   Reader(std::string_view text, std::size_t maxDepth)
-      : p_(text.data()), end_(text.data() + text.size()), maxDepth_(maxDepth) {}
+      : begin_(text.data()),
+        p_(text.data()),
+        end_(text.data() + text.size()),
+        maxDepth_(maxDepth) {}
+
+  // Where reading stopped: after a failure, the byte that could not be taken.
+  std::size_t offset() const { return static_cast<std::size_t>(p_ - begin_); }
 
   std::optional<Json> document() {
     Json out;
@@ -343,11 +350,18 @@ class Reader {
     }
     double number = 0;
     auto [end, error] = std::from_chars(start, p_, number);
+    if (error == std::errc::result_out_of_range && end == p_) {
+      // Past the range of a double (`1e400`, `1e-400`): the nearest double, infinity or zero,
+      // as the YAML reader makes of the same text.
+      out = std::strtod(std::string(start, p_).c_str(), nullptr);
+      return true;
+    }
     if (error != std::errc() || end != p_) return false;
     out = number;
     return true;
   }
 
+  const char* begin_;
   const char* p_;
   const char* end_;
   std::size_t maxDepth_;
@@ -359,9 +373,12 @@ class Reader {
 
 }  // namespace
 
-std::optional<Json> readJsonFast(std::string_view text, std::size_t maxDepth) {
+std::optional<Json> readJsonFast(std::string_view text, std::size_t maxDepth,
+                                 std::size_t* failedAt) {
   Reader reader(text, maxDepth);
-  return reader.document();
+  auto document = reader.document();
+  if (!document && failedAt != nullptr) *failedAt = reader.offset();
+  return document;
 }
 
 }  // namespace vorlent::specs

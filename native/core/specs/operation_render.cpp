@@ -33,7 +33,7 @@ class Renderer {
     body(op, headerRows);
     for (auto& row : headerRows) request().headers.push_back(std::move(row));
 
-    const auto* summary = textMember(op, "summary");
+    const auto* summary = filledTextMember(op, "summary");
     request().name = summary ? *summary : request().method + " " + pathText;
     return std::move(result_);
   }

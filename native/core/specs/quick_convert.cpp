@@ -374,7 +374,7 @@ Result<model::Collection> openApiToCollection(const Json& document) {
   model::Collection collection;
   collection.id = model::newId();
   const auto* info = member(document, "info");
-  const auto* title = info ? textMember(*info, "title") : nullptr;
+  const auto* title = info ? filledTextMember(*info, "title") : nullptr;
   collection.name = title ? *title : "OpenAPI Import";
   if (const auto* description = info ? textMember(*info, "description") : nullptr) {
     collection.description = *description;
@@ -397,8 +397,8 @@ Result<model::Collection> openApiToCollection(const Json& document) {
       std::string method = toUpper(key);
       model::SavedRequest saved;
       saved.id = model::newId();
-      const auto* summary = textMember(op, "summary");
-      const auto* operationId = textMember(op, "operationId");
+      const auto* summary = filledTextMember(op, "summary");
+      const auto* operationId = filledTextMember(op, "operationId");
       saved.name = summary ? *summary : operationId ? *operationId : method + " " + path;
       auto& spec = saved.request;
       spec.id = model::newId();

@@ -463,4 +463,9 @@ const std::string* textMember(const Json& object, std::string_view key) {
   return value != nullptr && value->is_string() ? value->get_ptr<const std::string*>() : nullptr;
 }
 
+const std::string* filledTextMember(const Json& object, std::string_view key) {
+  const auto* text = textMember(object, key);
+  return text != nullptr && !text->empty() ? text : nullptr;
+}
+
 }  // namespace vorlent::specs

@@ -102,5 +102,8 @@ class JsonText {
 const Json* member(const Json& object, std::string_view key);
 // The member when it is text.
 const std::string* textMember(const Json& object, std::string_view key);
+// The member when it is text other than "": a name taken from the document falls back to its
+// default when the document gives it empty.
+const std::string* filledTextMember(const Json& object, std::string_view key);
 
 }  // namespace vorlent::specs

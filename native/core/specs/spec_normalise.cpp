@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "model/id.h"
+#include "specs/spec_refs.h"
 
 namespace vorlent::specs {
 namespace {
@@ -43,14 +44,17 @@ class Normaliser {
       out["$ref"] = *unresolved;
       return out;
     }
-    if (const auto* ref = textMember(node, "$ref")) {
-      out["$ref"] = *ref;
-      return out;
-    }
-    if (large_.enabled && depth >= large_.thresholds.maxSchemaDepth) {
+    const auto* ref = textMember(node, "$ref");
+    // A part the reference expansion cut keeps what it says of itself, as one cut here does.
+    if ((ref != nullptr && *ref == kCutRef) ||
+        (ref == nullptr && large_.enabled && depth >= large_.thresholds.maxSchemaDepth)) {
       if (const auto* type = member(node, "type")) out["type"] = *type;
       if (const auto* format = member(node, "format")) out["format"] = *format;
-      out["$ref"] = "__truncated__";
+      out["$ref"] = kCutRef;
+      return out;
+    }
+    if (ref != nullptr) {
+      out["$ref"] = *ref;
       return out;
     }
     for (const char* key : {"type", "format", "enum", "default", "minimum", "maximum", "minLength",
@@ -396,9 +400,9 @@ NormaliseResult normaliseSpec(const Json& resolved, const LargeSpecInfo& largeSp
         put(op, "searchText", searchTextOf(op));
         put(op, "sourcePath", pointer);
         spec.operations.push_back(std::move(op));
-      } catch (const std::exception& e) {
+      } catch (const std::exception&) {
         auto issue = makeIssue(IssueLevel::Error, "INVALID_PATH_FORMAT",
-                               "Failed to normalize " + label + ": " + e.what(), pointer);
+                               "Failed to normalize " + label, pointer);
         issue.affectedOperations.push_back(label);
         result.issues.push_back(std::move(issue));
       }

@@ -50,6 +50,14 @@ std::size_t tooDeepAt(std::string_view text, std::size_t maxDepth) {
   return std::string_view::npos;
 }
 
+// What a syntax error says about the place where reading stopped.
+std::string syntaxMessage(std::string_view text, std::size_t offset) {
+  if (offset >= text.size()) return "Unexpected end of JSON input";
+  char c = text[offset];
+  if (c > ' ' && c < 0x7F) return std::string("Unexpected character '") + c + "'";
+  return "Unexpected character";
+}
+
 struct JsonAttempt {
   bool ok = false;
   Json value;
@@ -59,7 +67,8 @@ struct JsonAttempt {
 
 JsonAttempt parseJson(std::string_view text, const ParseLimits& limits) {
   JsonAttempt attempt;
-  if (auto fast = readJsonFast(text, limits.maxDepth)) {
+  std::size_t failedAt = 0;
+  if (auto fast = readJsonFast(text, limits.maxDepth, &failedAt)) {
     attempt.ok = true;
     attempt.value = std::move(*fast);
     return attempt;
@@ -69,23 +78,16 @@ JsonAttempt parseJson(std::string_view text, const ParseLimits& limits) {
     attempt.location = locationOf(text, at);
     return attempt;
   }
-  try {
-    attempt.value = Json::parse(text.begin(), text.end());
+  // The oddities the direct reader leaves to the library; its errors are not shown, as they
+  // speak of its internals, and the direct reader knows where the text went wrong.
+  Json value = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+  if (!value.is_discarded()) {
     attempt.ok = true;
-  } catch (const Json::parse_error& e) {
-    std::string message = e.what();
-    // The library's own prefix ("[json.exception.parse_error.101] ") means nothing to users.
-    if (auto close = message.find("] ");
-        message.starts_with("[json.exception") && close != std::string::npos) {
-      message = message.substr(close + 2);
-    }
-    // The message quotes the bytes read last, which need not be valid UTF-8.
-    attempt.message = toValidUtf8(message);
-    attempt.location = locationOf(text, e.byte > 0 ? e.byte - 1 : 0);
-  } catch (const std::exception& e) {
-    attempt.message = e.what();
-    attempt.location = IssueLocation{1, 1};
+    attempt.value = std::move(value);
+    return attempt;
   }
+  attempt.message = syntaxMessage(text, failedAt);
+  attempt.location = locationOf(text, failedAt);
   return attempt;
 }
 

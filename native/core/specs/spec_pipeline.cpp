@@ -74,7 +74,7 @@ PipelineResult runSpecPipeline(std::string_view text, const PipelineOptions& opt
   RefOptions refOptions;
   refOptions.skipSchemaResolution = result.largeSpec.enabled;
   refOptions.baseUri = options.baseUri;
-  refOptions.maxExpandedNodes = options.maxExpandedNodes;
+  refOptions.maxExpandedNodes = options.maxExpandedNodes.value_or(expansionBudget(text.size()));
   // The checks and the normaliser below read only part of the document; in large mode that
   // part leaves out what responses return.
   refOptions.expandReadPartsOnly = true;

@@ -23,8 +23,9 @@ struct PipelineOptions {
   LargeSpecOverrides largeSpec;
   std::optional<std::string> baseUri;
   ParseLimits parseLimits;
-  // Bounds of the reference expansion; the depth and remote settings are fixed by the pipeline.
-  std::size_t maxExpandedNodes = RefOptions{}.maxExpandedNodes;
+  // The node bound of the reference expansion; unset, it grows with the text
+  // (`expansionBudget`). The depth and remote settings are fixed by the pipeline.
+  std::optional<std::size_t> maxExpandedNodes;
   IdSource newId;
   // Bytes past the end of the text that may be read (a string's spare capacity); enough of
   // them let a JSON text be read without a copy.

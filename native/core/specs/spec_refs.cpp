@@ -1,5 +1,6 @@
 #include "specs/spec_refs.h"
 
+#include <algorithm>
 #include <charconv>
 #include <initializer_list>
 #include <optional>
@@ -73,6 +74,24 @@ Json copyOf(const Json& node) {
 }
 Json copyOf(element node) {
   return tapeToJson(node);
+}
+
+// A member that is neither an object nor an array, copied; nullopt otherwise.
+std::optional<Json> scalarMember(const Json& node, std::string_view key) {
+  const auto* value = member(node, key);
+  if (value == nullptr || value->is_structured()) return std::nullopt;
+  return *value;
+}
+std::optional<Json> scalarMember(element node, std::string_view key) {
+  if (node.type() != element_type::OBJECT) return std::nullopt;
+  auto fields = node.get_object().value_unsafe();
+  for (auto field : fields) {
+    if (field.key != key) continue;
+    auto type = field.value.type();
+    if (type == element_type::OBJECT || type == element_type::ARRAY) return std::nullopt;
+    return tapeToJson(field.value);
+  }
+  return std::nullopt;
 }
 
 // The array index a pointer segment names, if it names one.
@@ -325,6 +344,17 @@ class Resolver {
 
   static Json marker(const char* kind, const std::string& ref) { return Json{{kind, ref}}; }
 
+  // What stands for an expansion cut by the bound: the target's own type and format, which
+  // cost nothing to copy, and the cut reference.
+  static Json cut(const Node& target) {
+    Json out = Json::object();
+    for (const char* key : {"type", "format"}) {
+      if (auto value = scalarMember(target, key)) out[key] = std::move(*value);
+    }
+    out["$ref"] = kCutRef;
+    return out;
+  }
+
   Json unresolved(const std::string& ref) { return marker("$unresolved", ref); }
 
   bool overBudget(std::size_t nesting) {
@@ -332,21 +362,21 @@ class Resolver {
     if (nodes_ > options_.maxExpandedNodes) {
       limitHit_ = true;
       std::string at = path();
-      issues.push_back(makeIssue(
-          IssueLevel::Error, "EXPANSION_LIMIT",
-          "Resolved document exceeds " + std::to_string(options_.maxExpandedNodes) +
-              " nodes; further $ref expansions were left unresolved (first at " + at + ")",
-          at, "Check for parts that are referred to many times over, or split the spec"));
+      issues.push_back(
+          makeIssue(IssueLevel::Error, "EXPANSION_LIMIT",
+                    "Resolved document exceeds " + std::to_string(options_.maxExpandedNodes) +
+                        " nodes; further $ref expansions were cut (first at " + at + ")",
+                    at, "Check for parts that are referred to many times over, or split the spec"));
       return true;
     }
     if (nesting > options_.maxNesting) {
       limitHit_ = true;
       std::string at = path();
-      issues.push_back(makeIssue(
-          IssueLevel::Error, "EXPANSION_LIMIT",
-          "Resolved document nests deeper than " + std::to_string(options_.maxNesting) +
-              " levels; further $ref expansions were left unresolved (first at " + at + ")",
-          at, "Check for deeply nested references"));
+      issues.push_back(
+          makeIssue(IssueLevel::Error, "EXPANSION_LIMIT",
+                    "Resolved document nests deeper than " + std::to_string(options_.maxNesting) +
+                        " levels; further $ref expansions were cut (first at " + at + ")",
+                    at, "Check for deeply nested references"));
       return true;
     }
     return false;
@@ -373,7 +403,7 @@ class Resolver {
                                    "Check that the path \"" + ref + "\" exists in your spec"));
         return unresolved(ref);
       }
-      if (overBudget(nesting)) return unresolved(ref);
+      if (overBudget(nesting)) return cut(*target);
       chain_.push_back(ref);
       Json out = expand(*target, depth + 1, nesting);
       chain_.pop_back();
@@ -430,6 +460,10 @@ class Resolver {
 };
 
 }  // namespace
+
+std::size_t expansionBudget(std::size_t textBytes) {
+  return std::max(kMinExpandedNodes, textBytes * kExpandedNodesPerTextByte);
+}
 
 const Json* followLocalPointer(const Json& root, std::string_view ref) {
   return followSegments(&root, ref).value_or(nullptr);

@@ -8,15 +8,28 @@
 
 namespace vorlent::specs {
 
+// The `$ref` text of a part left out: by the reference expansion past its bound, and by the
+// index for schemas nested past the large-spec depth.
+inline constexpr const char* kCutRef = "__truncated__";
+
+// The node bound of an expanded document: a floor far above what small documents need...
+inline constexpr std::size_t kMinExpandedNodes = 50'000;
+// ...growing with the text, so that a big document keeps the expansions it needs while a small
+// one that refers to its parts many times over stays small.
+inline constexpr std::size_t kExpandedNodesPerTextByte = 2;
+std::size_t expansionBudget(std::size_t textBytes);
+
 struct RefOptions {
   int maxDepth = 50;
   bool allowRemote = false;
   bool skipSchemaResolution = false;
   std::optional<std::string> baseUri;
   // Every expansion copies its target, so shared parts referred to many times over can blow a
-  // small text up into a huge tree. Past these bounds references are left as `$unresolved`
-  // markers and one EXPANSION_LIMIT error says so.
-  std::size_t maxExpandedNodes = 2'000'000;
+  // small text up into a huge tree. Past these bounds references are cut: each becomes the
+  // index's mark of a cut schema (`kCutRef` with the target's own type and format), and one
+  // EXPANSION_LIMIT error says so.
+  // The pipeline sizes the node bound to its text (`expansionBudget`).
+  std::size_t maxExpandedNodes = kMinExpandedNodes;
   std::size_t maxNesting = 400;
   // For a caller that reads only part of the result (the import does): references everywhere
   // are still followed, counted and reported, but expansions are built only where the import

@@ -1,5 +1,6 @@
 #include "specs/swagger2_convert.h"
 
+#include <new>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -32,6 +33,12 @@ std::string rewriteRef(std::string ref) {
     if (pos != std::string::npos) return ref.replace(pos, std::string_view(from).size(), to);
   }
   return ref;
+}
+
+// What a failed step reports: the library's own text speaks of its internals, not the document.
+std::string failureText(const std::exception& e) {
+  if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) return "not enough memory";
+  return "unexpected value in the document";
 }
 
 bool isBodyOrForm(const Json& parameter) {
@@ -433,9 +440,9 @@ Json convertDocument(const Json& root, std::vector<std::string>& warnings) {
           } catch (const std::exception& e) {
             const auto* id = textMember(value, "operationId");
             c.warnings.push_back("Skipped operation \"" + (id ? *id : toUpper(key) + " " + path) +
-                                 "\": " + e.what());
+                                 "\": " + failureText(e));
             converted[key] =
-                Json{{"summary", std::string("[Conversion error] ") + e.what()},
+                Json{{"summary", "[Conversion error] " + failureText(e)},
                      {"responses",
                       {{"200",
                         {{"description", "Placeholder — original operation failed to convert"}}}}}};
@@ -443,7 +450,7 @@ Json convertDocument(const Json& root, std::vector<std::string>& warnings) {
         }
         if (!converted.empty()) paths[path] = std::move(converted);
       } catch (const std::exception& e) {
-        c.warnings.push_back("Skipped path \"" + path + "\": " + e.what());
+        c.warnings.push_back("Skipped path \"" + path + "\": " + failureText(e));
       }
     }
   }
@@ -519,7 +526,7 @@ Swagger2Conversion convertSwagger2(std::string_view text) {
     result.openapi3Content = dumpJson(converted, 2);
     result.ok = true;
   } catch (const std::exception& e) {
-    result.errorMessage = std::string("Conversion failed: ") + e.what();
+    result.errorMessage = "Conversion failed: " + failureText(e);
   }
   return result;
 }

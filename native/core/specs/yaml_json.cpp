@@ -249,12 +249,12 @@ YamlToJson yamlToJson(std::string_view text, bool rejectDuplicateKeys, std::size
   } catch (const StopParsing& stop) {
     result.error = stop.error;
   } catch (const YAML::Exception& e) {
-    result.error.message = toValidUtf8(e.msg.empty() ? e.what() : e.msg);
+    result.error.message = e.msg.empty() ? "invalid YAML" : toValidUtf8(e.msg);
     if (e.mark.line >= 0) {
       result.error.location = IssueLocation{e.mark.line + 1, e.mark.column + 1};
     }
-  } catch (const std::exception& e) {
-    result.error.message = e.what();
+  } catch (const std::exception&) {
+    result.error.message = "invalid YAML";
   }
   return result;
 }

@@ -148,5 +148,37 @@ TEST(DotenvReader, HostileInputStaysLinear) {
   EXPECT_TRUE(parseDotenv(unterminated).empty());
 }
 
+TEST(DotenvMerge, ManyVariablesMergeInOnePass) {
+  // An import of hundreds of thousands of names into an environment just as big: a search of
+  // the environment per imported name would take minutes.
+  constexpr int count = 300'000;
+  TextMap existing;
+  TextMap imported;
+  model::Variables typed;
+  std::vector<model::Variables::Entry> entries;
+  for (int i = 0; i < count; ++i) {
+    existing.emplace_back("K" + std::to_string(i), "old");
+    imported.emplace_back("K" + std::to_string(i + count / 2), "new");
+    model::TypedVariable variable;
+    variable.value = "old";
+    entries.emplace_back("K" + std::to_string(i), std::move(variable));
+  }
+  typed = model::Variables(std::move(entries));
+
+  const DotenvMerge merged = mergeVariables(existing, imported, true);
+  EXPECT_EQ(std::tie(merged.added, merged.updated, merged.skipped),
+            std::make_tuple(count / 2, count / 2, 0));
+  ASSERT_EQ(merged.merged.size(), static_cast<std::size_t>(count + count / 2));
+  EXPECT_EQ(merged.merged[count - 1], (std::pair<std::string, std::string>{"K299999", "new"}));
+  EXPECT_EQ(merged.merged[count], (std::pair<std::string, std::string>{"K300000", "new"}));
+
+  const EnvironmentMerge environment = mergeIntoEnvironment(typed, imported, false);
+  EXPECT_EQ(std::tie(environment.added, environment.updated, environment.skipped),
+            std::make_tuple(count / 2, 0, count / 2));
+  ASSERT_EQ(environment.variables.size(), static_cast<std::size_t>(count + count / 2));
+  EXPECT_EQ(model::getText(environment.variables, "K299999"), "old");
+  EXPECT_EQ(model::getText(environment.variables, "K449999"), "new");
+}
+
 }  // namespace
 }  // namespace vorlent::io

@@ -19,6 +19,7 @@ R fakeOpenApi(std::string_view text) {
   if (text.starts_with("empty"))
     return R::failure("No operations found in the OpenAPI specification");
   if (text.starts_with("silent")) return R::failure("");
+  if (text.starts_with("odd")) return R::failure("unexpected end of stream");
   model::RequestSpec request;
   request.url = "https://api.example.test/pets";
   return R(request);
@@ -53,8 +54,10 @@ TEST(RequestImport, AnswersEveryFormatWithTheDialogsTexts) {
        ""},
       {"openapi parse error not prefixed twice", "openapi", "broken",
        "OpenAPI parsing error: bad indentation", ""},
-      {"openapi other failure prefixed", "openapi", "empty",
-       "OpenAPI parsing error: No operations found in the OpenAPI specification", ""},
+      {"openapi without operations kept", "openapi", "empty",
+       "No operations found in the OpenAPI specification", ""},
+      {"openapi other failure prefixed", "openapi", "odd",
+       "OpenAPI parsing error: unexpected end of stream", ""},
       {"openapi failure without message", "openapi", "silent", "Failed to parse openapi content",
        ""},
       {"openapi", "openapi", "openapi: 3.0.0", "", "https://api.example.test/pets"},

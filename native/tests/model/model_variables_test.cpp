@@ -81,5 +81,23 @@ TEST(ModelVariables, SetReplacesInPlaceAndEraseReports) {
   EXPECT_EQ(variables.size(), 2U);
 }
 
+TEST(ModelVariables, BuiltFromEntriesAsSetInTurnWouldBuildThem) {
+  using Entries = std::vector<Variables::Entry>;
+  const Entries cases[] = {
+      {},
+      {{"a", std::string("1")}, {"b", std::string("2")}},
+      // A repeated name keeps its first place and takes the last value, of whatever form.
+      {{"a", std::string("1")},
+       {"b", std::string("2")},
+       {"a", TypedVariable{"3", "secret", {}, {}}}},
+      {{"", std::string("empty")}, {"x", std::string("1")}, {"", std::string("again")}},
+  };
+  for (const Entries& entries : cases) {
+    Variables expected;
+    for (const auto& [name, value] : entries) expected.set(name, value);
+    EXPECT_EQ(Variables(entries), expected) << ordered_json(expected).dump();
+  }
+}
+
 }  // namespace
 }  // namespace vorlent::model

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "specs/spec_parse.h"
+
 namespace vorlent::specs {
 namespace {
 
@@ -86,8 +88,6 @@ TEST(ReadJsonFast, LeavesWhatItDoesNotTakeToTheLibrary) {
       {"misspelt literal", "[tru]", false},
       {"comment", "[1 /* c */]", false},
       {"too deep", std::string(51, '[') + std::string(51, ']'), true},
-      {"number beyond double", "[1e999]", false},
-      {"number below double", "[1e-999]", true},
       {"byte-order mark", "\xEF\xBB\xBF[]", true},
   };
   for (const auto& c : cases) {
@@ -97,6 +97,21 @@ TEST(ReadJsonFast, LeavesWhatItDoesNotTakeToTheLibrary) {
   }
   // Nesting up to the limit is read.
   EXPECT_TRUE(readJsonFast(std::string(50, '[') + std::string(50, ']'), 50).has_value());
+}
+
+TEST(ReadJsonFast, NumbersPastADoublesRangeReadAsInYaml) {
+  // The library refuses `1e400` although the text is valid JSON; the YAML reader takes the
+  // nearest double, and a document must not change its meaning with its syntax.
+  for (const char* number : {"1e400", "-1e400", "1e-400", "-2.5E+999", "123456789e-999"}) {
+    SCOPED_TRACE(number);
+    auto fast = readJsonFast(std::string("[") + number + "]", 50);
+    ASSERT_TRUE(fast.has_value());
+    auto yaml = parseSpecText(std::string("- ") + number + "\n");
+    ASSERT_TRUE(yaml.valid);
+    ASSERT_TRUE((*fast)[0].is_number_float());
+    ASSERT_TRUE(yaml.data[0].is_number_float());
+    EXPECT_EQ((*fast)[0].get<double>(), yaml.data[0].get<double>());
+  }
 }
 
 TEST(DumpJson, WritesWhatTheLibraryWrites) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "specs/spec_parse.h"
@@ -81,6 +82,45 @@ TEST(ParseSpecText, SyntaxErrorsCarryLineAndColumn) {
     ASSERT_TRUE(issue.location.has_value());
     EXPECT_EQ(issue.location->line, c.line);
     EXPECT_GE(issue.location->column, 1);
+  }
+}
+
+TEST(ParseSpecText, JsonErrorsAreWordedWithoutTheLibrarysInternals) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string message;
+    std::int64_t column;
+  };
+  const Case cases[] = {
+      {"cut short", "[1, 2", "Syntax error: Unexpected end of JSON input", 6},
+      {"trailing garbage", R"({"a": 1} x)", "Syntax error: Unexpected character 'x'", 10},
+      // The library stops at the number it cannot hold, before the real fault.
+      {"huge number before the fault", R"({"a": 1e400, })",
+       "Syntax error: Unexpected character '}'", 14},
+      {"broken byte", "[\"a\xFF\"]", "Syntax error: Unexpected character", 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto parsed = parseSpecText(c.text);
+    EXPECT_FALSE(parsed.valid);
+    ASSERT_EQ(parsed.issues.size(), 1u);
+    EXPECT_EQ(parsed.issues[0].message, c.message);
+    ASSERT_TRUE(parsed.issues[0].location.has_value());
+    EXPECT_EQ(parsed.issues[0].location->column, c.column);
+  }
+}
+
+TEST(ParseSpecText, JsonAndYamlReadHugeNumbersAlike) {
+  const double infinity = std::numeric_limits<double>::infinity();
+  for (const char* text :
+       {R"({"maximum": 1e400, "minimum": -1e400})", "maximum: 1e400\nminimum: -1e400\n",
+        "{\"maximum\": 1e400,\n\"minimum\": -1e400}"}) {
+    SCOPED_TRACE(text);
+    auto parsed = parseSpecText(text);
+    ASSERT_TRUE(parsed.valid) << (parsed.issues.empty() ? "" : parsed.issues[0].message);
+    EXPECT_EQ(parsed.data["maximum"].get<double>(), infinity);
+    EXPECT_EQ(parsed.data["minimum"].get<double>(), -infinity);
   }
 }
 

@@ -143,6 +143,66 @@ TEST(RunSpecPipeline, AReferenceBombEndsWithAReportInsteadOfExhaustingMemory) {
   EXPECT_EQ(result.stats.totalOperations, 1);
 }
 
+// S0 refers to S1 twice, S1 to S2 twice, ... down to S30: a few kilobytes of text that would
+// expand to 2^30 copies.
+std::string fanOfSchemas() {
+  std::string text =
+      "openapi: 3.1.0\ninfo: {title: Fan, version: '1'}\nservers: [{url: 'https://x.test'}]\n"
+      "paths:\n  /deep:\n    post:\n      operationId: deep\n      summary: s\n"
+      "      responses: {}\n      requestBody:\n        content:\n          application/json:\n"
+      "            schema: {$ref: '#/components/schemas/S0'}\ncomponents:\n  schemas:\n";
+  for (int level = 0; level < 30; ++level) {
+    std::string next = "{$ref: '#/components/schemas/S" + std::to_string(level + 1) + "'}";
+    text += "    S" + std::to_string(level) + ": {type: object, properties: {a: " + next +
+            ", b: " + next + "}}\n";
+  }
+  return text + "    S30: {type: string, format: uuid}\n";
+}
+
+TEST(RunSpecPipeline, ExpansionOfAFanOfSchemasIsBoundedByTheTextsSize) {
+  const std::string yaml = fanOfSchemas();
+  ASSERT_LT(yaml.size(), 4096u);
+  const std::string json = Json(parseSpecText(yaml).data).dump();
+  for (const std::string* text : {&yaml, &json}) {
+    SCOPED_TRACE(text == &yaml ? "yaml" : "json");
+    auto result = runSpecPipeline(*text);
+    ASSERT_NE(result.outcome, SpecOutcome::Failed);
+    EXPECT_EQ(result.stats.usableOperations, 1);
+    const auto* limit = testing::findIssue(result.issues, "EXPANSION_LIMIT");
+    ASSERT_NE(limit, nullptr);
+    EXPECT_NE(limit->message.find(std::to_string(kMinExpandedNodes) + " nodes"), std::string::npos);
+    const std::string reply = pipelineResultJson(result).dump();
+    EXPECT_LT(reply.size(), 1'000'000u);
+    // What was cut is marked as the index marks a cut schema, keeping what it says of itself.
+    EXPECT_NE(reply.find(R"({"type":"object","$ref":"__truncated__"})"), std::string::npos);
+  }
+}
+
+TEST(RunSpecPipeline, TheExpansionBoundGrowsWithTheText) {
+  EXPECT_EQ(expansionBudget(0), kMinExpandedNodes);
+  EXPECT_EQ(expansionBudget(3'000), kMinExpandedNodes);
+  EXPECT_EQ(expansionBudget(4'000'000), 4'000'000 * kExpandedNodesPerTextByte);
+}
+
+TEST(RunSpecPipeline, HugeNumbersImportFromJsonAsFromYaml) {
+  const std::string yaml =
+      "openapi: 3.1.0\ninfo: {title: T, version: '1'}\nservers: [{url: 'https://x.test'}]\n"
+      "paths:\n  /a:\n    get:\n      operationId: a\n      summary: s\n      responses: {}\n"
+      "      parameters:\n        - {name: n, in: query, schema: {type: number, maximum: 1e400, "
+      "minimum: -1e400}}\n";
+  const std::string json = R"({"openapi": "3.1.0", "info": {"title": "T", "version": "1"},
+    "servers": [{"url": "https://x.test"}],
+    "paths": {"/a": {"get": {"operationId": "a", "summary": "s", "responses": {},
+      "parameters": [{"name": "n", "in": "query",
+        "schema": {"type": "number", "maximum": 1e400, "minimum": -1e400}}]}}}})";
+  PipelineOptions options;
+  options.newId = [] { return std::string("id"); };
+  auto fromYaml = runSpecPipeline(yaml, options);
+  auto fromJson = runSpecPipeline(json, options);
+  ASSERT_EQ(fromJson.outcome, SpecOutcome::Ok) << issueKeys(fromJson.issues).size();
+  EXPECT_EQ(pipelineResultJson(fromJson).dump(), pipelineResultJson(fromYaml).dump());
+}
+
 TEST(ConvertSwagger2, ConvertedTextPassesThePipeline) {
   auto conversion = convertSwagger2(fixture("swagger2_shop.yaml"));
   ASSERT_TRUE(conversion.ok) << conversion.errorMessage;

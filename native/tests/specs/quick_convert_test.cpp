@@ -162,6 +162,23 @@ TEST(QuickConversions, SharedSchemasReferredToManyTimesOverStayBounded) {
   ASSERT_TRUE(collection) << collection.message();
 }
 
+TEST(OpenApiToCollection, EmptyNamesFallBackToTheDefaults) {
+  auto collection = openApiTextToCollection(R"(openapi: 3.0.0
+info: {title: '', version: '1'}
+paths:
+  /deep:
+    post: {summary: '', responses: {}}
+    put: {summary: '', operationId: '', responses: {}}
+    patch: {summary: '', operationId: patchDeep, responses: {}}
+)");
+  ASSERT_TRUE(collection) << collection.message();
+  EXPECT_EQ(collection->name, "OpenAPI Import");
+  std::vector<std::string> names;
+  for (const auto& item : collection->items)
+    names.push_back(std::get<model::SavedRequest>(item).name);
+  EXPECT_EQ(names, (std::vector<std::string>{"POST /deep", "PUT /deep", "patchDeep"}));
+}
+
 TEST(OpenApiToCollection, RefusesDocumentsWithoutOpenapiAndPaths) {
   for (const char* text : {"swagger: '2.0'\npaths: {}\n", "openapi: 3.0.0\n", "- a\n"}) {
     auto collection = openApiTextToCollection(text);

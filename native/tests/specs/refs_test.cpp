@@ -157,8 +157,9 @@ TEST(ResolveSpecRefs, AReferenceBombIsBoundedAndReported) {
                           [](const SpecIssue& i) { return i.code == "EXPANSION_LIMIT"; }),
             1);
   EXPECT_LT(testing::issueKeys(result.issues).size(), 5u);
-  // Beyond the bound, references stay as markers instead of copies.
-  EXPECT_NE(result.resolved.dump().find("$unresolved"), std::string::npos);
+  // Beyond the bound, references are cut: a marker with what the target says of its own kind.
+  EXPECT_NE(result.resolved.dump().find(R"({"$ref":"__truncated__"})"), std::string::npos);
+  EXPECT_EQ(result.resolved.dump().find("$unresolved"), std::string::npos);
 }
 
 TEST(ResolveSpecRefs, SchemaSkippingKeepsSchemaReferencesAsWritten) {

@@ -59,6 +59,21 @@ TEST(RenderOperation, PathQueryAndBaseUrl) {
   EXPECT_TRUE(result.warnings.empty());
 }
 
+TEST(RenderOperation, NamedBySummaryUnlessItIsMissingOrEmpty) {
+  struct Case {
+    const char* extra;
+    const char* name;
+  };
+  const Case cases[] = {
+      {R"({"summary":"Fetch a user"})", "Fetch a user"},
+      {R"({"summary":""})", "GET /users/{id}"},
+      {R"({})", "GET /users/{id}"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(renderOperation(op(c.extra), context()).request.name, c.name) << c.extra;
+  }
+}
+
 TEST(RenderOperation, ParameterDefaultsComeFromExamplesThenSchema) {
   struct Case {
     const char* parameter;
