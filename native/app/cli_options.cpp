@@ -15,12 +15,25 @@ Result<unsigned> parsePort(const std::string& text) {
   return value;
 }
 
+// The served page and its commands (files, sends into the local network) are for a browser on
+// this machine: the traffic is plain HTTP and the token travels in it, so nothing else may
+// reach it. The address comes back in the form the listener takes.
+Result<std::string> loopbackAddress(const std::string& host) {
+  if (host == "localhost") return std::string("127.0.0.1");
+  if (host == "[::1]") return std::string("::1");
+  if (isLoopbackHost(host)) return host;
+  return Result<std::string>::failure(
+      "--host takes a loopback address (127.0.0.1, ::1 or localhost), got '" + host +
+      "': the served UI is plain HTTP for a browser on this machine and must not be reachable "
+      "from the network");
+}
+
 }  // namespace
 
 const char* usageText() {
   return "Usage:\n"
          "  vorlent [--data-dir DIR]              open the desktop window\n"
-         "  vorlent serve [--port N] [--host ADDR] [--data-dir DIR]\n"
+         "  vorlent serve [--port N] [--host LOOPBACK-ADDR] [--data-dir DIR]\n"
          "                                        serve the UI to a local browser\n"
          "  vorlent --self-test [--screenshot FILE] [--send URL]\n"
          "                                        open the window, check the bridge, exit\n"
@@ -68,7 +81,9 @@ Result<CliOptions> parseCliOptions(const std::vector<std::string>& args) {
     } else if (arg == "--host" && options.mode == Mode::Serve) {
       auto host = value("--host");
       if (!host) return Result<CliOptions>(host.error());
-      options.host = *host;
+      auto address = loopbackAddress(*host);
+      if (!address) return Result<CliOptions>(address.error());
+      options.host = *address;
     } else if (arg == "--self-test" && options.mode == Mode::Desktop) {
       options.selfTest = true;
     } else if (arg == "--screenshot" && options.mode == Mode::Desktop) {
@@ -102,11 +117,6 @@ bool isLoopbackHost(std::string_view host) {
     }
   }
   return dots == 3;
-}
-
-transport::Profile transportProfile(const CliOptions& options) {
-  return options.mode == Mode::Serve && !isLoopbackHost(options.host) ? transport::Profile::Web
-                                                                      : transport::Profile::Desktop;
 }
 
 }  // namespace vorlent::app

@@ -7,7 +7,6 @@
 
 #include "cli/convert_command.h"
 #include "common/result.h"
-#include "transport/url_guard.h"
 
 namespace vorlent::app {
 
@@ -17,7 +16,7 @@ struct CliOptions {
   Mode mode = Mode::Desktop;
   std::optional<std::string> dataDir;
   // serve
-  std::string host = "127.0.0.1";
+  std::string host = "127.0.0.1";  // always a loopback address
   unsigned port = 0;
   // desktop
   bool selfTest = false;
@@ -29,11 +28,9 @@ struct CliOptions {
 
 Result<CliOptions> parseCliOptions(const std::vector<std::string>& args);
 
-// Whether the served page's host is this machine: then the user's own network is a fair
-// target for sends; a host reachable from elsewhere must not become a door into its network.
+// Whether the host names this machine's loopback interface, the only place `vorlent serve`
+// listens.
 bool isLoopbackHost(std::string_view host);
-
-transport::Profile transportProfile(const CliOptions& options);
 
 const char* usageText();
 

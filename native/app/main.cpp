@@ -125,8 +125,9 @@ int main(int argc, char** argv) {
   vorlent::bridge::registerHostCommands(commands, {*dataDir});
   // Made before the transport, so replies of sends still running at exit find it.
   vorlent::app::GlibExecutor executor;
+  // Both shells serve only this machine, so the user's own network is a fair target for sends.
   vorlent::transport::Transport transport(
-      {vorlent::app::transportProfile(options), {}, {}, vorlent::secrets::isCredentialHeader});
+      {vorlent::transport::Profile::Desktop, {}, {}, vorlent::secrets::isCredentialHeader});
   vorlent::bridge::SendCommands sends(transport);
   sends.registerCommands(commands);
 
@@ -146,7 +147,7 @@ int main(int argc, char** argv) {
                      std::optional<int> durationSeconds) {
         storeBridge.notify(level, message, durationSeconds);
       },
-      {vorlent::app::transportProfile(options), {}, {}});
+      {vorlent::transport::Profile::Desktop, {}, {}});
   vorlent::bridge::SendFlowCommands sendFlowCommands(sendFlow);
   sendFlowCommands.registerCommands(commands);
   vorlent::bridge::CurlCommands curlCommands(*app.store);
@@ -197,10 +198,9 @@ int main(int argc, char** argv) {
   }
 
   if (options.mode == Mode::Serve) {
-    // The dialogs open on the screen of the machine the host runs on, which is only the
-    // user's screen when the page is served to this machine.
-    if (vorlent::app::isLoopbackHost(options.host) && hasDisplay() &&
-        gtk_init_check(nullptr, nullptr)) {
+    // The dialogs open on the screen of the machine the host runs on, which is the user's: the
+    // page is only ever served to this machine.
+    if (hasDisplay() && gtk_init_check(nullptr, nullptr)) {
       vorlent::dialogs::registerGtkDialogCommands(commands, [] { return nullptr; });
     } else {
       vorlent::dialogs::registerUnavailableDialogCommands(

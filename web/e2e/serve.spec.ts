@@ -63,6 +63,8 @@ test('the served page passes the start-up gate and keeps stored values across a 
 
   await page.reload();
   await expect(page.getByTestId('app-ready')).toBeVisible();
+  // The token lives in the tab, not in a cookie that every other local port would receive.
+  expect(await page.context().cookies()).toEqual([]);
   dialog = await openDiagnostics(page);
   await key().fill('e2e/greeting');
   await dialog.getByRole('button', { name: 'Load', exact: true }).click();
@@ -79,8 +81,16 @@ test('the host refuses requests without the token, from a foreign Host or a fore
   expect(allowed.status).toBe(200);
   expect(JSON.parse(allowed.body)).toEqual({ ok: true, value: null });
 
+  // The page's own files carry no secret and are served without the token, but only under our name.
+  const page = await raw(serveHost, 'GET', '/', ownHost);
+  expect(page.status).toBe(200);
+
   const cases: Array<{ what: string; send: () => Promise<RawReply> }> = [
-    { what: 'GET / without token', send: () => raw(serveHost, 'GET', '/', ownHost) },
+    { what: 'GET / from a foreign Host', send: () => raw(serveHost, 'GET', '/', foreignHost) },
+    {
+      what: 'GET /api/events without token',
+      send: () => raw(serveHost, 'GET', '/api/events', ownHost),
+    },
     {
       what: 'POST /api/invoke without token',
       send: () => raw(serveHost, 'POST', '/api/invoke', { ...json, ...ownHost }, invokeBody),

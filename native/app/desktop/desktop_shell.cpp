@@ -15,6 +15,7 @@
 #include "desktop/ipc_bootstrap_js.h"
 #include "desktop/process_stats.h"
 #include "dialogs/gtk_dialogs.h"
+#include "model/json_io.h"
 
 namespace vorlent::desktop {
 namespace {
@@ -123,8 +124,20 @@ void onScriptMessage(WebKitUserContentManager* /*manager*/, WebKitJavascriptResu
   JSCValue* value = webkit_javascript_result_get_js_value(result);
   if (!jsc_value_is_string(value)) return;
   gchar* text = jsc_value_to_string(value);
-  Json message = Json::parse(text, nullptr, false);
+  auto parsed = vorlent::model::json_io::parseText(text);
+  if (!parsed && parsed.error().code == vorlent::model::json_io::tooDeepCode) {
+    // Only the top level is kept, which is all it takes to answer the call with the refusal.
+    const Json shallow = Json::parse(
+        text, [](int depth, Json::parse_event_t, Json&) { return depth <= 1; }, false);
+    g_free(text);
+    if (shallow.is_object() && shallow.contains("id") && shallow["id"].is_number_integer()) {
+      shell->resolve(shallow["id"].get<std::int64_t>(), Result<Json>(parsed.error()));
+    }
+    return;
+  }
   g_free(text);
+  if (!parsed) return;
+  Json& message = *parsed;
   if (!message.is_object() || !message["id"].is_number_integer() ||
       !message["method"].is_string()) {
     return;

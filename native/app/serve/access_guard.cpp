@@ -24,26 +24,10 @@ bool contains(const std::vector<std::string>& list, std::string_view value) {
   return std::any_of(list.begin(), list.end(), [&](const std::string& s) { return s == value; });
 }
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 }  // namespace
 
-std::string_view cookieValue(std::string_view cookieHeader, std::string_view name) {
-  while (!cookieHeader.empty()) {
-    const auto end = cookieHeader.find(';');
-    std::string_view pair = trim(cookieHeader.substr(0, end));
-    const auto eq = pair.find('=');
-    if (eq != std::string_view::npos && trim(pair.substr(0, eq)) == name) {
-      return trim(pair.substr(eq + 1));
-    }
-    if (end == std::string_view::npos) break;
-    cookieHeader.remove_prefix(end + 1);
-  }
-  return {};
+bool isApiPath(std::string_view path) {
+  return path == "/api" || path.starts_with("/api/");
 }
 
 Access checkAccess(const AccessPolicy& policy, const RequestFacts& request) {
@@ -51,10 +35,34 @@ Access checkAccess(const AccessPolicy& policy, const RequestFacts& request) {
   if (!request.origin.empty() && !contains(policy.allowedOrigins, request.origin)) {
     return Access::ForeignOrigin;
   }
-  const bool tokenOk = sameSecret(request.headerToken, policy.token) ||
-                       sameSecret(request.queryToken, policy.token) ||
-                       sameSecret(cookieValue(request.cookieHeader, policy.cookieName), policy.token);
+  if (!isApiPath(request.path)) return Access::Allowed;
+  const bool tokenOk =
+      sameSecret(request.headerToken, policy.token) || sameSecret(request.queryToken, policy.token);
   return tokenOk ? Access::Allowed : Access::MissingToken;
+}
+
+Verdict bodyTooLarge(const AccessPolicy& policy) {
+  constexpr std::int64_t kMiB = std::int64_t{1024} * 1024;
+  const std::int64_t limit = policy.maxBodyBytes;
+  const std::string amount =
+      limit % kMiB == 0 ? std::to_string(limit / kMiB) + " MiB" : std::to_string(limit) + " bytes";
+  return {413, "Request body too large: the limit is " + amount};
+}
+
+Verdict screenRequest(const AccessPolicy& policy, const RequestFacts& request) {
+  if (checkAccess(policy, request) != Access::Allowed) return {403, "Forbidden"};
+  const std::string_view method = request.method;
+  if (request.path == "/api/invoke") {
+    if (method != "POST") return {405, "Use POST"};
+  } else if (request.path == "/api/events") {
+    if (method != "GET") return {405, "Use GET"};
+  } else if (isApiPath(request.path)) {
+    return {404, "Not found"};
+  } else if (method != "GET" && method != "HEAD") {
+    return {405, "Method not allowed"};
+  }
+  if (request.contentLength > policy.maxBodyBytes) return bodyTooLarge(policy);
+  return {};
 }
 
 std::string newAccessToken() {
@@ -86,7 +94,6 @@ AccessPolicy loopbackPolicy(std::string_view address, unsigned port, std::string
     policy.allowedHosts.push_back(name + suffix);
     policy.allowedOrigins.push_back("http://" + name + suffix);
   }
-  policy.cookieName = "vorlent_token_" + std::to_string(port);
   return policy;
 }
 

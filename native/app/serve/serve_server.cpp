@@ -6,11 +6,14 @@
 #include <vector>
 
 #include "assets/asset_catalog.h"
+#include "model/json_io.h"
 
 namespace vorlent::serve {
 namespace {
 
 constexpr guint kKeepAliveSeconds = 15;
+// How long a refused connection stays open, unread, after its answer went out.
+constexpr guint kRefusedLingerMs = 1000;
 
 void respondText(SoupServerMessage* msg, guint status, const std::string& text) {
   soup_server_message_set_status(msg, status, nullptr);
@@ -19,7 +22,8 @@ void respondText(SoupServerMessage* msg, guint status, const std::string& text) 
 }
 
 void respondJson(SoupServerMessage* msg, const nlohmann::ordered_json& body) {
-  const std::string text = body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  const std::string text =
+      body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
   soup_server_message_set_status(msg, SOUP_STATUS_OK, nullptr);
   soup_message_headers_append(soup_server_message_get_response_headers(msg), "Cache-Control",
                               "no-store");
@@ -32,6 +36,24 @@ std::string_view headerOrEmpty(SoupMessageHeaders* headers, const char* name) {
   return value == nullptr ? std::string_view() : std::string_view(value);
 }
 
+std::string_view queryToken(GHashTable* query) {
+  const char* token =
+      query == nullptr ? nullptr : static_cast<const char*>(g_hash_table_lookup(query, "token"));
+  return token == nullptr ? std::string_view() : std::string_view(token);
+}
+
+RequestFacts factsOf(SoupServerMessage* msg, std::string_view path, GHashTable* query) {
+  SoupMessageHeaders* headers = soup_server_message_get_request_headers(msg);
+  const bool declared = soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH;
+  return RequestFacts{soup_server_message_get_method(msg),
+                      path,
+                      headerOrEmpty(headers, "Host"),
+                      headerOrEmpty(headers, "Origin"),
+                      queryToken(query),
+                      headerOrEmpty(headers, "X-Vorlent-Token"),
+                      declared ? soup_message_headers_get_content_length(headers) : 0};
+}
+
 }  // namespace
 
 struct ServeServer::Impl {
@@ -41,12 +63,14 @@ struct ServeServer::Impl {
   AccessPolicy policy;
   std::vector<SoupServerMessage*> eventClients;
   guint keepAliveSource = 0;
+  std::vector<guint> refusedSources;  // connections waiting to be closed
 
   Impl(const bridge::CommandTable& table, config::HostConfig cfg)
       : commands(table), config(std::move(cfg)) {}
 
   ~Impl() {
     if (keepAliveSource != 0) g_source_remove(keepAliveSource);
+    for (const guint source : refusedSources) g_source_remove(source);
     for (SoupServerMessage* client : eventClients) {
       g_signal_handlers_disconnect_by_data(client, this);
       g_object_unref(client);
@@ -57,36 +81,100 @@ struct ServeServer::Impl {
     }
   }
 
+  // A refused connection, taken from libsoup, waiting to be closed.
+  struct Refused {
+    Impl* impl;
+    GIOStream* stream;
+    GSocket* socket;
+    guint source = 0;
+
+    static void close(gpointer data) {
+      auto* refused = static_cast<Refused*>(data);
+      (void)g_io_stream_close(refused->stream, nullptr, nullptr);
+      if (refused->socket != nullptr) {
+        (void)g_socket_close(refused->socket, nullptr);
+        g_object_unref(refused->socket);
+      }
+      g_object_unref(refused->stream);
+      delete refused;
+    }
+  };
+
+  // Answers on the raw connection, so that libsoup never goes on to read the body the peer
+  // announced: a refused peer costs its headers and nothing more.
+  void refuseEarly(SoupServerMessage* msg, const Verdict& verdict) {
+    GSocket* socket = soup_server_message_get_socket(msg);
+    if (socket != nullptr) g_object_ref(socket);
+    GIOStream* stream = soup_server_message_steal_connection(msg);
+    if (stream == nullptr) {
+      if (socket != nullptr) g_object_unref(socket);
+      return;
+    }
+    std::string reply = "HTTP/1.1 " + std::to_string(verdict.status) + " " +
+                        soup_status_get_phrase(verdict.status) +
+                        "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
+                        std::to_string(verdict.text.size()) + "\r\nConnection: close\r\n\r\n";
+    reply.append(verdict.text);
+    GOutputStream* out = g_io_stream_get_output_stream(stream);
+    // A peer that does not take its answer loses it; nothing here waits for it.
+    (void)g_output_stream_write_all(out, reply.data(), reply.size(), nullptr, nullptr, nullptr);
+    // The peer sees the end of the answer at once. Closing the socket with its body still
+    // arriving would reset the connection and could destroy the answer before the peer read
+    // it, so the socket is closed a moment later; its body is never read meanwhile.
+    if (socket != nullptr) (void)g_socket_shutdown(socket, FALSE, TRUE, nullptr);
+    auto* refused = new Refused{this, stream, socket};
+    refused->source = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, kRefusedLingerMs,
+        [](gpointer data) -> gboolean {
+          auto* r = static_cast<Refused*>(data);
+          auto& sources = r->impl->refusedSources;
+          sources.erase(std::remove(sources.begin(), sources.end(), r->source), sources.end());
+          return G_SOURCE_REMOVE;
+        },
+        refused, &Refused::close);
+    refusedSources.push_back(refused->source);
+  }
+
+  // Runs once the request line and headers are in, before any of the body is read.
+  static void onHeaders(SoupServer* /*server*/, SoupServerMessage* msg, const char* path,
+                        GHashTable* query, gpointer self) {
+    static_cast<Impl*>(self)->screen(msg, path, query);
+  }
+
+  void screen(SoupServerMessage* msg, std::string_view path, GHashTable* query) {
+    const Verdict verdict = screenRequest(policy, factsOf(msg, path, query));
+    if (verdict.status != 0) return refuseEarly(msg, verdict);
+    // A chunked body declares no length: it is counted as it arrives.
+    SoupMessageHeaders* headers = soup_server_message_get_request_headers(msg);
+    if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CHUNKED) {
+      g_signal_connect(msg, "got-chunk", G_CALLBACK(&Impl::onBodyChunk), this);
+    }
+  }
+
+  static void onBodyChunk(SoupServerMessage* msg, GBytes* /*chunk*/, gpointer self) {
+    auto* impl = static_cast<Impl*>(self);
+    if (soup_server_message_get_request_body(msg)->length <= impl->policy.maxBodyBytes) return;
+    g_signal_handlers_disconnect_by_data(msg, self);
+    impl->refuseEarly(msg, bodyTooLarge(impl->policy));
+  }
+
   static void onRequest(SoupServer* /*server*/, SoupServerMessage* msg, const char* path,
                         GHashTable* query, gpointer self) {
     static_cast<Impl*>(self)->handle(msg, path, query);
   }
 
   void handle(SoupServerMessage* msg, std::string_view path, GHashTable* query) {
-    SoupMessageHeaders* headers = soup_server_message_get_request_headers(msg);
-    const char* queryToken =
-        query == nullptr ? nullptr : static_cast<const char*>(g_hash_table_lookup(query, "token"));
-    const RequestFacts facts{headerOrEmpty(headers, "Host"), headerOrEmpty(headers, "Origin"),
-                             queryToken == nullptr ? std::string_view() : queryToken,
-                             headerOrEmpty(headers, "X-Vorlent-Token"),
-                             headerOrEmpty(headers, "Cookie")};
-    if (checkAccess(policy, facts) != Access::Allowed) {
-      // Refused peers get no second request on this connection.
+    // Screened when the headers came in; looked at again so that no request is served unless
+    // it passed, whatever order libsoup runs the handlers in.
+    const Verdict verdict = screenRequest(policy, factsOf(msg, path, query));
+    if (verdict.status != 0) {
       soup_message_headers_replace(soup_server_message_get_response_headers(msg), "Connection",
                                    "close");
-      respondText(msg, SOUP_STATUS_FORBIDDEN, "Forbidden");
-      return;
+      return respondText(msg, verdict.status, verdict.text);
     }
-    const std::string_view method = soup_server_message_get_method(msg);
-    if (path == "/api/invoke") {
-      if (method != "POST") return respondText(msg, SOUP_STATUS_METHOD_NOT_ALLOWED, "Use POST");
-      return invoke(msg);
-    }
+    if (path == "/api/invoke") return invoke(msg);
     if (path == "/api/events") return openEventStream(msg);
-    if (method != "GET" && method != "HEAD") {
-      return respondText(msg, SOUP_STATUS_METHOD_NOT_ALLOWED, "Method not allowed");
-    }
-    serveAsset(msg, path, queryToken != nullptr);
+    serveAsset(msg, path);
   }
 
   void invoke(SoupServerMessage* msg) {
@@ -94,16 +182,20 @@ struct ServeServer::Impl {
     GBytes* bytes = soup_message_body_flatten(body);
     gsize size = 0;
     const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-    auto request = nlohmann::ordered_json::parse(data, data + size, nullptr, false);
+    auto parsed = model::json_io::parseText(std::string_view(data, size));
     g_bytes_unref(bytes);
-    if (request.is_discarded() || !request.is_object() || !request.contains("name") ||
-        !request["name"].is_string()) {
+    if (!parsed && parsed.error().code == model::json_io::tooDeepCode) {
+      return respondText(msg, SOUP_STATUS_BAD_REQUEST, parsed.message());
+    }
+    if (!parsed || !parsed->is_object() || !parsed->contains("name") ||
+        !(*parsed)["name"].is_string()) {
       return respondText(msg, SOUP_STATUS_BAD_REQUEST,
                          "Expected a JSON object {\"name\": ..., \"args\": {...}}");
     }
+    nlohmann::ordered_json& request = *parsed;
     const std::string name = request["name"].get<std::string>();
     const nlohmann::ordered_json args =
-        request.contains("args") ? request["args"] : nlohmann::ordered_json::object();
+        request.contains("args") ? std::move(request["args"]) : nlohmann::ordered_json::object();
 
     // The reply may come from a worker thread; it is always delivered on the server's loop.
     soup_server_message_pause(msg);
@@ -119,8 +211,9 @@ struct ServeServer::Impl {
           [](gpointer pending) -> gboolean {
             auto* delivery = static_cast<Delivery*>(pending);
             const auto& r = *delivery->outcome;
-            respondJson(delivery->msg, r ? nlohmann::ordered_json{{"ok", true}, {"value", r.value()}}
-                                         : nlohmann::ordered_json{{"ok", false}, {"error", r.message()}});
+            respondJson(delivery->msg,
+                        r ? nlohmann::ordered_json{{"ok", true}, {"value", r.value()}}
+                          : nlohmann::ordered_json{{"ok", false}, {"error", r.message()}});
             soup_server_message_unpause(delivery->msg);
             return G_SOURCE_REMOVE;
           },
@@ -165,7 +258,7 @@ struct ServeServer::Impl {
     }
   }
 
-  void serveAsset(SoupServerMessage* msg, std::string_view path, bool cameWithToken) {
+  void serveAsset(SoupServerMessage* msg, std::string_view path) {
     const auto found = assets::resolveAsset(path);
     if (found.asset == nullptr) return respondText(msg, SOUP_STATUS_NOT_FOUND, "Not found");
     auto body = assets::decompress(*found.asset);
@@ -178,13 +271,6 @@ struct ServeServer::Impl {
     const bool hashed = found.asset->path.starts_with("/assets/");
     soup_message_headers_append(headers, "Cache-Control",
                                 hashed ? "private, max-age=31536000, immutable" : "no-store");
-    if (cameWithToken) {
-      // Lets the page's own sub-resources (scripts, styles) through without the token in
-      // every URL; the page still sends the token explicitly with each command.
-      const std::string cookie =
-          policy.cookieName + "=" + policy.token + "; Path=/; HttpOnly; SameSite=Strict";
-      soup_message_headers_append(headers, "Set-Cookie", cookie.c_str());
-    }
     soup_server_message_set_status(msg, SOUP_STATUS_OK, nullptr);
     const std::string mime(found.asset->mimeType);
     soup_server_message_set_response(msg, mime.c_str(), SOUP_MEMORY_COPY, body->data(),
@@ -200,13 +286,15 @@ ServeServer::~ServeServer() = default;
 Result<std::string> ServeServer::start(const ServeOptions& options) {
   Impl& impl = *impl_;
   impl.server = soup_server_new("server-header", "Vorlent", nullptr);
+  soup_server_add_early_handler(impl.server, nullptr, &Impl::onHeaders, &impl, nullptr);
   soup_server_add_handler(impl.server, nullptr, &Impl::onRequest, &impl, nullptr);
 
   GInetAddress* inet = g_inet_address_new_from_string(options.address.c_str());
   if (inet == nullptr) {
     return Result<std::string>::failure("Not an IP address: " + options.address);
   }
-  GSocketAddress* socketAddress = g_inet_socket_address_new(inet, static_cast<guint16>(options.port));
+  GSocketAddress* socketAddress =
+      g_inet_socket_address_new(inet, static_cast<guint16>(options.port));
   g_object_unref(inet);
   GError* error = nullptr;
   const gboolean listening = soup_server_listen(impl.server, socketAddress,
@@ -224,6 +312,7 @@ Result<std::string> ServeServer::start(const ServeOptions& options) {
   g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
 
   impl.policy = loopbackPolicy(options.address, port, newAccessToken());
+  impl.policy.maxBodyBytes = options.maxBodyBytes;
   impl.keepAliveSource = g_timeout_add_seconds(
       kKeepAliveSeconds,
       [](gpointer self) -> gboolean {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,7 @@ namespace vorlent::serve {
 struct ServeOptions {
   std::string address = "127.0.0.1";
   unsigned port = 0;  // 0 picks a free port
+  std::int64_t maxBodyBytes = kMaxRequestBodyBytes;
 };
 
 // `vorlent serve`: the embedded UI and the command table over HTTP for any local browser, with

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "model/json_io.h"
+
 namespace vorlent::io {
 
 namespace {
@@ -39,29 +41,7 @@ std::string cleanImportText(std::string_view text) {
 }
 
 bool nestsDeeperThan(std::string_view text, int limit) {
-  int depth = 0;
-  bool inString = false;
-  bool escaped = false;
-  for (const char c : text) {
-    if (inString) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        inString = false;
-      }
-      continue;
-    }
-    if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > limit) return true;
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
-    }
-  }
-  return false;
+  return model::json_io::textNestsDeeperThan(text, limit);
 }
 
 std::optional<Json> parseJsonText(std::string_view text) {

@@ -89,6 +89,45 @@ bool nestsDeeperThan(const ordered_json& json, int limit) {
 
 }  // namespace
 
+bool textNestsDeeperThan(std::string_view text, int limit) {
+  int depth = 0;
+  bool inString = false;
+  bool escaped = false;
+  for (const char c : text) {
+    if (inString) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        inString = false;
+      }
+      continue;
+    }
+    if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
+Result<ordered_json> parseText(std::string_view text) {
+  if (textNestsDeeperThan(text, maxTextDepth)) {
+    return Result<ordered_json>::failure(
+        "JSON nested more than " + std::to_string(maxTextDepth) + " levels deep is refused",
+        std::string(tooDeepCode));
+  }
+  ordered_json value = ordered_json::parse(text.begin(), text.end(), nullptr, false);
+  if (value.is_discarded()) {
+    return Result<ordered_json>::failure("Not valid JSON", std::string(invalidJsonCode));
+  }
+  return value;
+}
+
 bool Reader::fail(std::string_view message) {
   if (!error_) {
     error_ = Error{path_ + ": " + std::string(message), std::string(invalidRecordCode)};

@@ -1,7 +1,8 @@
 #pragma once
 
 // Reading JSON into records with errors that name the member, and the pieces every writer
-// needs. Internal to the model area: other areas use the parse functions and to_json.
+// needs. Internal to the model area: other areas use the parse functions and to_json, and
+// parseText for JSON text that comes from outside.
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -28,6 +29,21 @@ namespace vorlent::model::json_io {
 inline constexpr int maxDepth = 512;
 
 inline constexpr std::string_view invalidRecordCode = "INVALID_RECORD";
+
+// Copying, comparing or writing a value recurses once per level, so outside text is bounded
+// before it is parsed. Records nest up to maxDepth and the messages carrying them add a few
+// levels; a stack holds many times this.
+inline constexpr int maxTextDepth = 2 * maxDepth;
+inline constexpr std::string_view invalidJsonCode = "INVALID_JSON";
+inline constexpr std::string_view tooDeepCode = "JSON_TOO_DEEP";
+
+// Whether brackets of the text nest deeper than `limit` outside JSON strings; a cheap look
+// before the parser builds anything.
+bool textNestsDeeperThan(std::string_view text, int limit);
+
+// The value of JSON text from outside (a call over the bridge, a file a command reads).
+// Fails with invalidJsonCode, or with tooDeepCode when it nests deeper than maxTextDepth.
+Result<ordered_json> parseText(std::string_view text);
 
 // Tracks where in the document the reader is, and the first failure.
 class Reader {

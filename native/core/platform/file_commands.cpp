@@ -24,19 +24,37 @@ namespace vorlent::platform {
 namespace {
 
 Status writeAtomically(const std::string& path, std::string_view bytes) {
-  const std::string tmpPath = path + ".tmp";
-  auto file = posix::openForWrite(tmpPath);
-  if (!file) return Status(file.error());
-  // After a failed write or sync the temporary file stays: the target is untouched either way.
-  if (auto written = posix::writeAll(file->get(), bytes); !written) return written;
-  if (auto synced = posix::syncData(file->get()); !synced) return synced;
-  if (auto closed = file->close(); !closed) return closed;
-  if (auto renamed = posix::renamePath(tmpPath, path); !renamed) {
-    (void)posix::removeFile(tmpPath);
-    return renamed;
+  auto temp = posix::createTempSibling(path);
+  if (!temp) return Status(temp.error());
+  Status done = posix::writeAll(temp->fd.get(), bytes);
+  if (done) done = posix::syncData(temp->fd.get());
+  if (Status closed = temp->fd.close(); done && !closed) done = closed;
+  if (done) done = posix::renamePath(temp->path, path);
+  if (!done) {
+    // The name is this call's alone, so nothing would ever reuse or clear it later.
+    (void)posix::removeFile(temp->path);
+    return done;
   }
   posix::syncParentDirectory(path);
   return okStatus();
+}
+
+// "file://" and the path with every byte but unreserved characters and '/' percent-encoded.
+std::string fileUri(std::string_view path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file://";
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (alnum || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+      uri.push_back(c);
+    } else {
+      uri.push_back('%');
+      uri.push_back(kHex[byte >> 4U]);
+      uri.push_back(kHex[byte & 0x0FU]);
+    }
+  }
+  return uri;
 }
 
 std::string joinEntryPath(const std::string& folder, const std::string& name) {
@@ -136,8 +154,17 @@ Result<std::vector<DirEntry>> readDir(const std::string& path) {
 }
 
 Status openFolder(const std::string& path) {
+  // Only an existing local folder reaches the opener, and only as a file URI: a web address,
+  // a file:// text or a word starting with '-' would make it open something else or read the
+  // text as one of its options.
+  if (!path.starts_with('/') || path.find('\0') != std::string::npos) {
+    return Status::failure("Only a local folder given by its absolute path can be opened");
+  }
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return Status::failure(posix::errorText(errno));
+  if (!S_ISDIR(info.st_mode)) return Status::failure(posix::errorText(ENOTDIR));
   std::string program = "xdg-open";
-  std::string argument = path;
+  std::string argument = fileUri(path);
   char* argv[] = {program.data(), argument.data(), nullptr};
   pid_t child = 0;
   const int error = ::posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv, environ);

@@ -15,8 +15,9 @@ namespace vorlent::platform {
 // The whole file as text; fails with "stream did not contain valid UTF-8" for other bytes.
 Result<std::string> readFile(const std::string& path);
 
-// Atomic: written to `path + ".tmp"`, synced, then renamed over the target. The target's folder
-// must exist.
+// Atomic: written to a new temporary sibling with a unique name (never through a link planted
+// there), synced, then renamed over the target; on failure the sibling is removed and the
+// target left as it was. The target's folder must exist.
 Status writeFile(const std::string& path, std::string_view contents);
 
 // The whole file as Base64 text.
@@ -41,7 +42,8 @@ bool pathExists(const std::string& path);
 // is reported with isDir false. Names and paths are made valid UTF-8 with U+FFFD.
 Result<std::vector<DirEntry>> readDir(const std::string& path);
 
-// Starts the desktop's folder opener on the path and returns without waiting for it.
+// Starts the desktop's folder opener on an existing local folder, given by its absolute path
+// and passed as a file URI, and returns without waiting for it. Anything else is refused.
 Status openFolder(const std::string& path);
 
 }  // namespace vorlent::platform

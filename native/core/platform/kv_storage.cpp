@@ -98,7 +98,13 @@ Result<std::string> StorageIo::readFile(const fs::path& path) {
 }
 
 Result<int> StorageIo::openForWrite(const fs::path& path) {
-  auto fd = posix::openForWrite(path);
+  // Whatever is at the temporary name (a leftover of a failed write, or a link planted there)
+  // goes first: unlink takes the link itself, never its target, and the new file is created
+  // exclusively, so the value can only land in a file this call made.
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    return Result<int>::failure(posix::errorText(errno));
+  }
+  auto fd = posix::createExclusive(path);
   if (!fd) return Result<int>(fd.error());
   return fd->release();
 }

@@ -30,7 +30,8 @@ class StorageIo {
   virtual bool exists(const std::filesystem::path& path);
   // The file's bytes.
   virtual Result<std::string> readFile(const std::filesystem::path& path);
-  // Create or truncate for writing; returns a handle for the calls below.
+  // A new file for writing in place of whatever was at the path (never following a link);
+  // returns a handle for the calls below.
   virtual Result<int> openForWrite(const std::filesystem::path& path);
   virtual Status write(int handle, std::string_view data);
   virtual Status sync(int handle);

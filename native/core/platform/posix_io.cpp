@@ -1,9 +1,11 @@
 #include "platform/posix_io.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
@@ -82,10 +84,42 @@ Result<std::string> readAll(const std::string& path) {
   return contents;
 }
 
-Result<UniqueFd> openForWrite(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+namespace {
+
+// The descriptor, or -1 with errno set.
+int openExclusive(const std::string& path) {
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+}  // namespace
+
+Result<UniqueFd> createExclusive(const std::string& path) {
+  const int fd = openExclusive(path);
   if (fd < 0) return Result<UniqueFd>::failure(errorText(errno));
   return UniqueFd(fd);
+}
+
+Result<TempFile> createTempSibling(const std::string& target) {
+  // A name taken meanwhile (by chance or on purpose) just means drawing another.
+  constexpr int kAttempts = 16;
+  static constexpr char kHex[] = "0123456789abcdef";
+  int error = EEXIST;
+  for (int attempt = 0; attempt < kAttempts && error == EEXIST; ++attempt) {
+    std::array<unsigned char, 6> bytes{};
+    if (::getrandom(bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
+      return Result<TempFile>::failure(errorText(errno));
+    }
+    std::string path = target + ".";
+    for (const unsigned char b : bytes) {
+      path.push_back(kHex[b >> 4U]);
+      path.push_back(kHex[b & 0x0FU]);
+    }
+    path += ".tmp";
+    const int fd = openExclusive(path);
+    if (fd >= 0) return TempFile{UniqueFd(fd), std::move(path)};
+    error = errno;
+  }
+  return Result<TempFile>::failure(errorText(error));
 }
 
 Status writeAll(int fd, std::string_view data) {

@@ -41,8 +41,18 @@ inline constexpr std::size_t kReadSpareBytes = 64;
 // The whole file as bytes.
 Result<std::string> readAll(const std::string& path);
 
-// Opens for writing with create and truncate, mode 0666 before the process mask.
-Result<UniqueFd> openForWrite(const std::string& path);
+// Creates a new file for writing, mode 0666 before the process mask. Fails when anything is at
+// the path already; a symbolic link there is never followed.
+Result<UniqueFd> createExclusive(const std::string& path);
+
+// A new file beside `target` for an atomic replace: a unique random name in the same folder
+// (the target's name, a dot, random hex digits, ".tmp"), created exclusively, so neither a
+// planted link nor a file someone else holds open can receive the data.
+struct TempFile {
+  UniqueFd fd;
+  std::string path;
+};
+Result<TempFile> createTempSibling(const std::string& target);
 
 Status writeAll(int fd, std::string_view data);
 Status syncData(int fd);

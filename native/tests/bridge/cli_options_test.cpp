@@ -40,21 +40,27 @@ TEST(CliOptions, RejectsBadInput) {
   }
 }
 
-TEST(CliOptions, ServeOffLoopbackUsesTheWebProfile) {
-  const std::vector<std::pair<std::string, transport::Profile>> cases{
-      {"127.0.0.1", transport::Profile::Desktop},  {"127.1.2.3", transport::Profile::Desktop},
-      {"localhost", transport::Profile::Desktop},  {"::1", transport::Profile::Desktop},
-      {"0.0.0.0", transport::Profile::Web},        {"192.168.1.5", transport::Profile::Web},
-      {"127.0.0.1.evil", transport::Profile::Web}, {"127.example", transport::Profile::Web},
+TEST(CliOptions, ServeListensOnLoopbackOnly) {
+  const std::vector<std::pair<std::string, std::string>> accepted{
+      {"127.0.0.1", "127.0.0.1"}, {"127.1.2.3", "127.1.2.3"},
+      {"localhost", "127.0.0.1"}, {"::1", "::1"},
+      {"[::1]", "::1"},
   };
-  for (const auto& [host, profile] : cases) {
+  for (const auto& [host, address] : accepted) {
     auto parsed = parseCliOptions({"serve", "--host", host});
-    ASSERT_TRUE(parsed.ok()) << host;
-    EXPECT_EQ(transportProfile(*parsed), profile) << host;
+    ASSERT_TRUE(parsed.ok()) << host << ": " << parsed.message();
+    EXPECT_EQ(parsed->host, address) << host;
   }
-  auto desktop = parseCliOptions({});
-  ASSERT_TRUE(desktop.ok());
-  EXPECT_EQ(transportProfile(*desktop), transport::Profile::Desktop);
+  for (const std::string host : {"0.0.0.0", "192.168.1.5", "::", "10.0.0.1", "127.0.0.1.evil",
+                                 "127.example", "example.com", "", "127.0.0.1:80"}) {
+    auto parsed = parseCliOptions({"serve", "--host", host});
+    ASSERT_FALSE(parsed.ok()) << host;
+    EXPECT_TRUE(
+        parsed.message().starts_with("--host takes a loopback address (127.0.0.1, ::1 or "
+                                     "localhost), got '" +
+                                     host + "'"))
+        << parsed.message();
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "model/collection.h"
 #include "model/environment.h"
 #include "model/history.h"
+#include "model/json_io.h"
 #include "model/request.h"
 #include "model/response.h"
 
@@ -273,6 +274,46 @@ TEST(ModelJson, RowFlagsAndSettingsResolve) {
 
   // A global record that lacks a member (written by an older form) falls back to the default.
   EXPECT_EQ(resolveSettings(std::nullopt, RequestSettings{}), EffectiveSettings{});
+}
+
+std::string nested(int levels, std::string_view open, std::string_view inner,
+                   std::string_view close) {
+  std::string out;
+  for (int i = 0; i < levels; ++i) out.append(open);
+  out.append(inner);
+  for (int i = 0; i < levels; ++i) out.append(close);
+  return out;
+}
+
+// Outside text is refused past the limit before anything recursive sees it; brackets inside
+// strings are text, not nesting.
+TEST(ParseText, BoundsNestingAndNamesTheFault) {
+  using json_io::maxTextDepth;
+  const std::string tooDeep(json_io::tooDeepCode);
+  const std::string invalid(json_io::invalidJsonCode);
+  const struct {
+    const char* what;
+    std::string text;
+    std::string code;  // empty: parsed
+  } cases[] = {
+      {"lists at the limit", nested(maxTextDepth, "[", "", "]"), ""},
+      {"lists past the limit", nested(maxTextDepth + 1, "[", "", "]"), tooDeep},
+      {"objects past the limit", nested(maxTextDepth + 1, R"({"a":)", "1", "}"), tooDeep},
+      {"far past it, unclosed", std::string(50000, '['), tooDeep},
+      {"brackets inside a string", R"({"a":")" + std::string(5000, '[') + R"("})", ""},
+      {"escaped quote keeps the string open", R"(["\")" + std::string(5000, '{') + R"("])", ""},
+      {"not JSON", "{name: 1}", invalid},
+      {"empty", "", invalid},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = json_io::parseText(c.text);
+    EXPECT_EQ(parsed.ok(), c.code.empty()) << c.what;
+    if (!parsed.ok()) {
+      EXPECT_EQ(parsed.error().code, c.code) << c.what;
+    }
+  }
+  EXPECT_EQ(json_io::parseText(std::string(50000, '[')).message(),
+            "JSON nested more than 1024 levels deep is refused");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +26,15 @@ using testing::writeBytes;
 
 class FileCommands : public ::testing::Test {
  protected:
+  // The names in the test folder: a write must leave nothing behind but its target.
+  [[nodiscard]] std::set<std::string> names() const {
+    std::set<std::string> out;
+    for (const auto& entry : fs::directory_iterator(dir_.path())) {
+      out.insert(entry.path().filename().string());
+    }
+    return out;
+  }
+
   TempDir dir_;
 };
 
@@ -34,7 +44,7 @@ TEST_F(FileCommands, WriteThenReadReturnsTheTextExactly) {
     const std::string path = dir_.str("file.json");
     ASSERT_TRUE(writeFile(path, text).ok());
     EXPECT_TRUE(fs::is_regular_file(path));
-    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    EXPECT_EQ(names(), std::set<std::string>{"file.json"});
     const auto read = readFile(path);
     ASSERT_TRUE(read.ok()) << read.message();
     EXPECT_EQ(*read, text);
@@ -47,7 +57,28 @@ TEST_F(FileCommands, WriteReplacesExistingFileThroughTmpSibling) {
   writeBytes(path + ".tmp", "stale tmp from a crash");
   ASSERT_TRUE(writeFile(path, "new").ok());
   EXPECT_EQ(readBytes(path), "new");
-  EXPECT_FALSE(fs::exists(path + ".tmp"));
+  EXPECT_EQ(readBytes(path + ".tmp"), "stale tmp from a crash");
+  EXPECT_EQ(names(), (std::set<std::string>{"workspace.json", "workspace.json.tmp"}));
+}
+
+// Someone who can write into the folder plants links where a fixed temporary name would be;
+// the data must reach the target only, and the files the links point at stay as they were.
+TEST_F(FileCommands, WritesNeverFollowALinkPlantedBesideTheTarget) {
+  const std::string path = dir_.str("workspace.json");
+  const fs::path victim = dir_.path() / "victim";
+  writeBytes(victim, "precious");
+  for (const std::string suffix : {".tmp", ".json.tmp", ".000000000000.tmp"}) {
+    fs::create_symlink(victim, path + suffix);
+  }
+  const std::set<std::string> before = names();
+  ASSERT_TRUE(writeFile(path, "text").ok());
+  ASSERT_TRUE(writeBinaryFile(path, base64Encode("bytes")).ok());
+  EXPECT_EQ(readBytes(victim), "precious");
+  EXPECT_EQ(readBytes(path), "bytes");
+  EXPECT_FALSE(fs::is_symlink(path));
+  std::set<std::string> after = before;
+  after.insert("workspace.json");
+  EXPECT_EQ(names(), after);
 }
 
 TEST_F(FileCommands, WriteIntoMissingFolderFailsAndCreatesNothing) {
@@ -65,7 +96,7 @@ TEST_F(FileCommands, FailedRenameRemovesTmpAndLeavesTargetAlone) {
   const auto status = writeFile(target.string(), "x");
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.message(), "Is a directory");
-  EXPECT_FALSE(fs::exists(target.string() + ".tmp"));
+  EXPECT_EQ(names(), std::set<std::string>{"target"});
   EXPECT_EQ(readBytes(target / "inside"), "keep");
 }
 
@@ -116,8 +147,7 @@ TEST_F(FileCommands, BinaryWriteOfInvalidBase64WritesNothing) {
     const auto status = writeBinaryFile(path, c.contents);
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.message(), c.error);
-    EXPECT_FALSE(fs::exists(path));
-    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    EXPECT_TRUE(names().empty());
   }
   const auto missing = readBinaryFile(path);
   ASSERT_FALSE(missing.ok());
@@ -272,22 +302,63 @@ class ScopedPath {
   std::optional<std::string> old_;
 };
 
-TEST_F(FileCommands, OpenFolderStartsOpenerWithPathAsSingleArgument) {
-  const fs::path bin = dir_.path() / "bin";
-  fs::create_directory(bin);
-  const fs::path record = dir_.path() / "record";
-  writeBytes(bin / "xdg-open", "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > \"" + record.string() +
-                                   ".part\"\nmv \"" + record.string() + ".part\" \"" +
-                                   record.string() + "\"\n");
-  fs::permissions(bin / "xdg-open", fs::perms::owner_all);
-  ScopedPath path(bin.string() + ":/usr/bin:/bin");
-
-  const std::string target = "/some folder/with 'quotes' and $(echo no-shell)";
-  ASSERT_TRUE(openFolder(target).ok());
-  for (int i = 0; i < 500 && !fs::exists(record); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+// Installs a stand-in `xdg-open` that records its arguments.
+class OpenFolder : public FileCommands {
+ protected:
+  OpenFolder() {
+    const fs::path bin = dir_.path() / "bin";
+    fs::create_directory(bin);
+    writeBytes(bin / "xdg-open", "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > \"" + record_.string() +
+                                     ".part\"\nmv \"" + record_.string() + ".part\" \"" +
+                                     record_.string() + "\"\n");
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
   }
-  EXPECT_EQ(readBytes(record), "1|" + target + "|");
+
+  // What the opener was started with, or nothing when it was not started.
+  [[nodiscard]] std::optional<std::string> recorded(bool expectStart) const {
+    for (int i = 0; expectStart && i < 500 && !fs::exists(record_); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!fs::exists(record_)) return std::nullopt;
+    return readBytes(record_);
+  }
+
+  const fs::path record_ = dir_.path() / "record";
+  ScopedPath path_{(dir_.path() / "bin").string() + ":/usr/bin:/bin"};
+};
+
+TEST_F(OpenFolder, HandsTheOpenerOneFileUri) {
+  const fs::path folder = dir_.path() / "some folder" / "with 'quotes' & $(echo no-shell) ü";
+  fs::create_directories(folder);
+  ASSERT_TRUE(openFolder(folder.string()).ok());
+  EXPECT_EQ(recorded(true),
+            "1|file://" + dir_.str() +
+                "/some%20folder/with%20%27quotes%27%20%26%20%24%28echo%20no-shell%29%20%C3%BC|");
+}
+
+TEST_F(OpenFolder, RefusesAnythingButAnExistingLocalFolder) {
+  writeBytes(dir_.path() / "file.txt", "x");
+  const std::string notLocal = "Only a local folder given by its absolute path can be opened";
+  const struct {
+    std::string path;
+    std::string error;
+  } cases[] = {
+      {"https://example.com/", notLocal},
+      {"file:///etc", notLocal},
+      {"--help", notLocal},
+      {"-", notLocal},
+      {"relative/folder", notLocal},
+      {"", notLocal},
+      {dir_.str() + std::string("\0/x", 3), notLocal},
+      {dir_.str("missing"), "No such file or directory"},
+      {dir_.str("file.txt"), "Not a directory"},
+  };
+  for (const auto& c : cases) {
+    const auto status = openFolder(c.path);
+    ASSERT_FALSE(status.ok()) << c.path;
+    EXPECT_EQ(status.message(), c.error) << c.path;
+  }
+  EXPECT_EQ(recorded(false), std::nullopt);
 }
 
 TEST_F(FileCommands, OpenFolderFailsWhenOpenerIsMissing) {

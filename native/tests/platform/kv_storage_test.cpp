@@ -234,6 +234,17 @@ TEST_F(KvStorage, EmptiedValueFileReadsAsNothingAfterSuccessfulWrite) {
   EXPECT_EQ(get("k"), std::nullopt);
 }
 
+TEST_F(KvStorage, WriteNeverFollowsALinkAtTheTemporaryName) {
+  const fs::path victim = dir_.path() / "victim";
+  writeBytes(victim, "precious");
+  fs::create_directories(storage_.storageDir());
+  fs::create_symlink(victim, file("k.json.tmp"));
+  ASSERT_TRUE(storage_.set("k", "{\"v\":1}").ok());
+  EXPECT_EQ(readBytes(victim), "precious");
+  EXPECT_EQ(get("k"), "{\"v\":1}");
+  EXPECT_EQ(storedNames(), std::set<std::string>{"k.json"});
+}
+
 TEST_F(KvStorage, CrashBetweenRenamesIsRepairedFromBackup) {
   put("k.json.tmp", "{\"new\":1}");
   put("k.json.bak", "{\"old\":1}");

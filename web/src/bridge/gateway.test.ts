@@ -59,6 +59,8 @@ describe('served gateway', () => {
     expect(url).toBe('/api/invoke');
     expect(init.method).toBe('POST');
     expect((init.headers as Record<string, string>)[TOKEN_HEADER]).toBe(TOKEN);
+    // The header is the credential: no cookie may stand in for it.
+    expect(init.credentials).toBe('omit');
     expect(JSON.parse(init.body as string)).toEqual({ name: 'set_stored_data', args: { key: 'k', value: 'v' } });
   });
 

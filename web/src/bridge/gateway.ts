@@ -52,7 +52,8 @@ export function createServedGateway(fetchFn: FetchFn = (input, init) => fetch(in
           method: 'POST',
           headers,
           body: JSON.stringify({ name, args }),
-          credentials: 'same-origin',
+          // The token header is the only credential; no cookie is ever needed.
+          credentials: 'omit',
         });
       } catch (error) {
         throw new Error(`Host unreachable while running "${name}": ${errorText(error)}`);
