@@ -16,13 +16,17 @@ namespace posix = platform::posix;
 
 constexpr mode_t kOwnerOnly = 0600;
 
-// Owner-only from the first byte: created with the mode, and a leftover file's mode put right.
-Result<posix::UniqueFd> createOwnerOnly(const std::string& path) {
-  posix::UniqueFd fd(
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, kOwnerOnly));
-  if (fd.get() < 0) return Error{posix::errorText(errno), {}};
-  if (::fchmod(fd.get(), kOwnerOnly) != 0) return Error{posix::errorText(errno), {}};
-  return fd;
+// A fresh sibling with a name nobody can plant a link at, owner-only before any byte is in it.
+Result<posix::TempFile> createOwnerOnlySibling(const std::string& target) {
+  auto temp = posix::createTempSibling(target);
+  if (!temp) return temp.error();
+  if (::fchmod(temp->fd.get(), kOwnerOnly) != 0) {
+    Error error{posix::errorText(errno), {}};
+    temp->fd.close();
+    (void)posix::removeFile(temp->path);
+    return error;
+  }
+  return temp;
 }
 
 // Puts a file that others may read back to owner-only before it is read.
@@ -83,12 +87,13 @@ Status FileSecretVault::write(const std::map<std::string, std::string>& values) 
   for (const auto& [key, value] : values) json[key] = value;
   const std::string text = json.dump(2) + "\n";
 
-  const std::string temp = path_.string() + ".tmp";
-  auto fd = createOwnerOnly(temp);
-  if (!fd) return fd.error();
-  Status written = posix::writeAll(fd->get(), text);
-  if (written) written = posix::syncData(fd->get());
-  if (Status closed = fd->close(); written && !closed) written = closed;
+  auto created = createOwnerOnlySibling(path_.string());
+  if (!created) return created.error();
+  const std::string temp = created->path;
+  posix::UniqueFd& fd = created->fd;
+  Status written = posix::writeAll(fd.get(), text);
+  if (written) written = posix::syncData(fd.get());
+  if (Status closed = fd.close(); written && !closed) written = closed;
   if (written) written = posix::renamePath(temp, path_.string());
   if (!written) {
     (void)posix::removeFile(temp);

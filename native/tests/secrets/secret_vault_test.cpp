@@ -128,7 +128,9 @@ TEST(FileSecretVault, FileModeAndDamagedFiles) {
   ASSERT_TRUE(damaged.save("e1:b", "2").ok());
   EXPECT_EQ(*damaged.loadAll(), (std::map<std::string, std::string>{{"e1:b", "2"}}));
   EXPECT_TRUE(damaged.remove("e1:missing").ok());
-  EXPECT_FALSE(fs::exists(dir.path() / "secrets.json.tmp"));
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    EXPECT_FALSE(entry.path().string().ends_with(".tmp")) << entry.path() << " left behind";
+  }
 }
 
 TEST(FileSecretVault, CreatesTheDataFolderAndReportsWhatItCannotWrite) {
@@ -137,11 +139,28 @@ TEST(FileSecretVault, CreatesTheDataFolderAndReportsWhatItCannotWrite) {
   ASSERT_TRUE(nested.save("k", "v").ok());
   EXPECT_EQ(modeOf(dir.path() / "a" / "b" / "secrets.json"), 0600U);
 
-  // A folder in the file's place: the save fails and says why, and no value is lost from memory.
-  fs::create_directories(dir.path() / "c" / "secrets.json.tmp");
+  // A folder in the file's place: the save fails and says why, and leaves no temporary file.
+  fs::create_directories(dir.path() / "c" / "secrets.json");
   FileSecretVault blocked(dir.path() / "c");
   EXPECT_FALSE(blocked.save("k", "v").ok());
-  EXPECT_TRUE(blocked.loadAll()->empty());
+  for (const auto& entry : fs::directory_iterator(dir.path() / "c")) {
+    EXPECT_EQ(entry.path().filename(), "secrets.json") << entry.path() << " left behind";
+  }
+}
+
+TEST(FileSecretVault, NeverWritesThroughALinkPlantedBesideIt) {
+  TempDir dir;
+  const fs::path victim = dir.path() / "victim.txt";
+  {
+    std::ofstream out(victim);
+    out << "untouched";
+  }
+  fs::create_directories(dir.path() / "v");
+  fs::create_symlink(victim, dir.path() / "v" / "secrets.json.tmp");
+  FileSecretVault vault(dir.path() / "v");
+  ASSERT_TRUE(vault.save("k", "v").ok());
+  EXPECT_EQ(readText(victim), "untouched");
+  EXPECT_EQ(modeOf(dir.path() / "v" / "secrets.json"), 0600U);
 }
 
 // Fails every write, to see the sync keep the marks for a later try.
