@@ -158,7 +158,8 @@ TEST(FileSecretVault, NeverWritesThroughALinkPlantedBesideIt) {
   fs::create_directories(dir.path() / "v");
   fs::create_symlink(victim, dir.path() / "v" / "secrets.json.tmp");
   FileSecretVault vault(dir.path() / "v");
-  ASSERT_TRUE(vault.save("k", "v").ok());
+  const Status saved = vault.save("k", "v");
+  ASSERT_TRUE(saved.ok()) << saved.message();
   EXPECT_EQ(readText(victim), "untouched");
   EXPECT_EQ(modeOf(dir.path() / "v" / "secrets.json"), 0600U);
 }
