@@ -89,11 +89,12 @@ bool nestsDeeperThan(const ordered_json& json, int limit) {
 
 }  // namespace
 
-bool textNestsDeeperThan(std::string_view text, int limit) {
-  int depth = 0;
+std::size_t textTooDeepAt(std::string_view text, std::size_t limit) {
+  std::size_t depth = 0;
   bool inString = false;
   bool escaped = false;
-  for (const char c : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
     if (inString) {
       if (escaped) {
         escaped = false;
@@ -107,12 +108,17 @@ bool textNestsDeeperThan(std::string_view text, int limit) {
     if (c == '"') {
       inString = true;
     } else if (c == '[' || c == '{') {
-      if (++depth > limit) return true;
+      if (++depth > limit) return i;
     } else if ((c == ']' || c == '}') && depth > 0) {
       --depth;
     }
   }
-  return false;
+  return std::string_view::npos;
+}
+
+bool textNestsDeeperThan(std::string_view text, int limit) {
+  return textTooDeepAt(text, static_cast<std::size_t>(std::max(limit, 0))) !=
+         std::string_view::npos;
 }
 
 Result<ordered_json> parseText(std::string_view text) {

@@ -37,8 +37,9 @@ inline constexpr int maxTextDepth = 2 * maxDepth;
 inline constexpr std::string_view invalidJsonCode = "INVALID_JSON";
 inline constexpr std::string_view tooDeepCode = "JSON_TOO_DEEP";
 
-// Whether brackets of the text nest deeper than `limit` outside JSON strings; a cheap look
-// before the parser builds anything.
+// The offset of the first bracket that opens deeper than `limit` outside JSON strings, or npos;
+// a cheap look before the parser builds anything.
+std::size_t textTooDeepAt(std::string_view text, std::size_t limit);
 bool textNestsDeeperThan(std::string_view text, int limit);
 
 // The value of JSON text from outside (a call over the bridge, a file a command reads).

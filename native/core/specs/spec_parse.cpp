@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "model/json_io.h"
 #include "specs/json_reader.h"
 #include "specs/yaml_json.h"
 
@@ -22,32 +23,6 @@ IssueLocation locationOf(std::string_view text, std::size_t offset) {
     }
   }
   return location;
-}
-
-// The offset of the first bracket that opens deeper than `maxDepth`, or npos. Strings are
-// skipped so brackets inside them do not count.
-std::size_t tooDeepAt(std::string_view text, std::size_t maxDepth) {
-  std::size_t depth = 0;
-  bool inString = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (inString) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        inString = false;
-      }
-      continue;
-    }
-    if (c == '"') {
-      inString = true;
-    } else if (c == '{' || c == '[') {
-      if (++depth > maxDepth) return i;
-    } else if ((c == '}' || c == ']') && depth > 0) {
-      --depth;
-    }
-  }
-  return std::string_view::npos;
 }
 
 // What a syntax error says about the place where reading stopped.
@@ -73,7 +48,8 @@ JsonAttempt parseJson(std::string_view text, const ParseLimits& limits) {
     attempt.value = std::move(*fast);
     return attempt;
   }
-  if (auto at = tooDeepAt(text, limits.maxDepth); at != std::string_view::npos) {
+  if (auto at = model::json_io::textTooDeepAt(text, limits.maxDepth);
+      at != std::string_view::npos) {
     attempt.message = "document nests deeper than " + std::to_string(limits.maxDepth) + " levels";
     attempt.location = locationOf(text, at);
     return attempt;
