@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/utf8.h"
+
 namespace vorlent::store {
 namespace {
 
@@ -27,19 +29,6 @@ char32_t lowerCodePoint(char32_t c) {
   return c;
 }
 
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
 }  // namespace
 
 std::string foldCase(std::string_view text) {
@@ -57,7 +46,7 @@ std::string foldCase(std::string_view text) {
       const auto trail = static_cast<std::uint8_t>(text[i + 1]);
       const char32_t c = (static_cast<char32_t>(lead & 0x1F) << 6) | (trail & 0x3F);
       if ((trail & 0xC0) == 0x80 && c >= 0x80) {
-        appendUtf8(out, lowerCodePoint(c));
+        platform::appendUtf8(out, lowerCodePoint(c));
         i += 2;
         continue;
       }

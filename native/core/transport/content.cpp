@@ -17,19 +17,6 @@ bool startsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
-void appendUtf8(std::string& out, char32_t codePoint) {
-  if (codePoint < 0x80) {
-    out.push_back(static_cast<char>(codePoint));
-  } else if (codePoint < 0x800) {
-    out.push_back(static_cast<char>(0xC0U | (codePoint >> 6U)));
-    out.push_back(static_cast<char>(0x80U | (codePoint & 0x3FU)));
-  } else {
-    out.push_back(static_cast<char>(0xE0U | (codePoint >> 12U)));
-    out.push_back(static_cast<char>(0x80U | ((codePoint >> 6U) & 0x3FU)));
-    out.push_back(static_cast<char>(0x80U | (codePoint & 0x3FU)));
-  }
-}
-
 // The text after `name`, optional white space, "=" and optional white space. Names match in
 // any case and only at the start of a parameter, so `xfilename=` is not taken for `filename=`
 // and `filename*=` is not taken for `filename=`.
@@ -118,7 +105,7 @@ std::string decodeBodyText(std::string bytes) {
     if (step.valid) {
       out.append(content.substr(pos, step.length));
     } else {
-      appendUtf8(out, 0xFFFD);
+      platform::appendUtf8(out, 0xFFFD);
     }
     pos += step.length;
   }
@@ -129,7 +116,7 @@ std::string headerText(std::string_view bytes) {
   if (platform::isValidUtf8(bytes)) return std::string(bytes);
   std::string out;
   out.reserve(bytes.size() * 2);
-  for (const char c : bytes) appendUtf8(out, static_cast<unsigned char>(c));
+  for (const char c : bytes) platform::appendUtf8(out, static_cast<unsigned char>(c));
   return out;
 }
 
