@@ -398,12 +398,10 @@ Status Exchange::addHop() {
   body_.clear();
   readFailure_.clear();
 
-  // The previous hop's handle goes before its mime body and header list are replaced.
-  if (easy_ && attached_) curl_multi_remove_handle(multi_, easy_.get());
-  attached_ = false;
+  // Every hop on a handle of its own: a handle that failed once cannot be trusted again.
+  detach();
   easy_.reset(curl_easy_init());
   if (!easy_) return Status::failure("Out of memory");
-  mime_.reset();
   if (auto configured = configureHop(); !configured) return configured;
   if (curl_multi_add_handle(multi_, easy_.get()) != CURLM_OK) {
     return Status::failure("Could not start the request");
