@@ -3,6 +3,11 @@ import type { MirrorHost } from './mirror';
 import type { AppState, SliceKey, SliceStates, StateChanges, StoreAction } from './types';
 
 /** A whole state as a freshly started host sends it. */
+/** An intent of a type the host does not know, as a page built against another schema could send. */
+export function unknownAction(type = 'nope/nothing'): StoreAction {
+  return { type } as unknown as StoreAction;
+}
+
 export function sampleState(): AppState {
   return {
     request: {
@@ -39,11 +44,29 @@ export function sampleState(): AppState {
       onboarding: { hasSeenWelcome: false, hasSeenTour: false, hasLoadedExamples: false },
     },
     history: { entries: [], maxEntries: 50 },
-    responseBodyCache: {},
+    responseBodyCache: {
+      cache: {},
+      cacheOrder: [],
+      cacheSizes: {},
+      maxCachedBodies: 10,
+      maxCacheBytes: 10 * 1024 * 1024,
+      currentCacheBytes: 0,
+      enabled: true,
+    },
     favorites: { savedRequests: [], favorites: [] },
-    cookieJar: {},
+    cookieJar: { cookies: [], domains: [], enabled: true },
     recents: { items: [], maxItems: 10 },
-    workspaceSync: {},
+    workspaceSync: {
+      linkedWorkspace: null,
+      syncInProgress: false,
+      lastApplyResult: null,
+      autosaveState: 'CLEAN',
+      autosaveError: null,
+      autosaveEnabled: true,
+      lastSuccessfulSaveAt: null,
+      lastSaveAttemptAt: null,
+      saveVersion: 0,
+    },
     workspaceIntent: {
       flowState: 'idle',
       selectedIntent: null,
@@ -55,8 +78,13 @@ export function sampleState(): AppState {
       sessionBackups: [],
       isModalOpen: false,
     },
-    secretRuntime: {},
-    openapi: {},
+    secretRuntime: { secrets: {}, modifiedKeys: {} },
+    openapi: {
+      specs: [],
+      activeSpecId: null,
+      selectedOperationId: null,
+      filters: { methods: [], tag: null, showDeprecated: true },
+    },
     _persist: { version: -1, rehydrated: true },
   };
 }

@@ -1,4 +1,4 @@
-import type { AuthConfig, BodyType, HttpMethod, KeyValueRow } from '../../state/types';
+import type { AuthConfig, BodyType, KeyValueRow } from '../../state/types';
 
 // What the editor's tabs show and lock, read from the request; the host applies the same
 // tests when it assembles the request.
@@ -52,7 +52,7 @@ export function lockedBodyMode(headers: KeyValueRow[]): BodyType | null {
 }
 
 /** The mode the Body tab must switch to, or null when the current one may stay. */
-export function requiredBodyMode(method: HttpMethod, mode: BodyType, headers: KeyValueRow[]): BodyType | null {
+export function requiredBodyMode(method: string, mode: BodyType, headers: KeyValueRow[]): BodyType | null {
   if ((method === 'GET' || method === 'HEAD') && mode !== 'none') return 'none';
   if (method === 'GET' || method === 'HEAD') return null;
   const locked = lockedBodyMode(headers);
@@ -60,7 +60,7 @@ export function requiredBodyMode(method: HttpMethod, mode: BodyType, headers: Ke
   return null;
 }
 
-export function commonHeaders(method: HttpMethod): KeyValueRow[] {
+export function commonHeaders(method: string): KeyValueRow[] {
   const rows: KeyValueRow[] = [];
   if (method === 'POST' || method === 'PUT' || method === 'PATCH') {
     rows.push({ key: 'Content-Type', value: 'application/json', enabled: true });

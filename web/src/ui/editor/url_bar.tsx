@@ -11,7 +11,6 @@ import {
 } from '@ant-design/icons';
 import { errorText } from '../../bridge/host_ipc';
 import { useAppSelector, useDispatch, useMirror } from '../../state/hooks';
-import { isTracked } from '../common/intent_tracker';
 import type { Environment, HttpMethod } from '../../state/types';
 import { useSendState } from './send_context';
 import { extractionNotice, extractsQuery, queryPieceCount, splitPlaceholders, variableValue } from './url_text';
@@ -38,9 +37,7 @@ export function methodColor(method: string): string {
 export function useIntentBarrier(): () => Promise<void> {
   const mirror = useMirror();
   return useCallback(() => {
-    if (isTracked(mirror)) return mirror.whenIdle();
-    // The host ignores an action no slice knows; its answer only comes after the ones queued before.
-    return mirror.dispatch({ type: 'page/barrier' }).catch(() => undefined);
+    return mirror.whenIdle();
   }, [mirror]);
 }
 
@@ -87,7 +84,7 @@ export function UrlBar() {
           data-testid="method-select"
           value={method}
           style={{ width: 110 }}
-          onChange={(value: HttpMethod) => void dispatch({ type: 'request/setMethod', payload: value }).catch(fail)}
+          onChange={(value: string) => void dispatch({ type: 'request/setMethod', payload: value }).catch(fail)}
           options={METHODS.map((m) => ({
             value: m,
             label: <span style={{ color: methodColor(m), fontWeight: 600 }}>{m}</span>,
