@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/json_pointer.h"
+
 namespace vorlent::specs {
 
 using Json = nlohmann::ordered_json;
@@ -49,9 +51,8 @@ SpecIssue makeIssue(IssueLevel level, std::string code, std::string message,
 
 bool hasLevel(const Issues& issues, IssueLevel level);
 
-// One JSON pointer segment: `~` as `~0`, `/` as `~1`.
-std::string escapePointerSegment(std::string_view segment);
-std::string unescapePointerSegment(std::string_view segment);
+using model::escapePointerSegment;
+using model::unescapePointerSegment;
 
 // A value as a script would turn it into text: strings as they are, whole numbers without a
 // fraction, booleans and null by name, containers as compact JSON.
