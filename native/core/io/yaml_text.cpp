@@ -1,11 +1,13 @@
-#include "specs/yaml_json.h"
+#include "io/yaml_text.h"
 
 #include <yaml-cpp/eventhandler.h>
 #include <yaml-cpp/yaml.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -14,8 +16,32 @@
 
 #include "platform/utf8.h"
 
-namespace vorlent::specs {
+namespace vorlent::io {
 namespace {
+
+// The expanded size an import file may reach: real documents expand little, so it grows with
+// the text from a floor, up to a ceiling.
+constexpr std::size_t maxImportValues = 1'000'000;
+constexpr std::size_t importValuesPerByte = 64;
+constexpr std::size_t minImportValues = 10'000;
+
+// The text with every ill-formed UTF-8 sequence replaced by U+FFFD: values are written out as
+// JSON later, which needs valid UTF-8.
+std::string toValidUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    const auto step = platform::decodeUtf8(text, pos);
+    const std::size_t length = step.length == 0 ? 1 : step.length;
+    if (step.valid) {
+      out.append(text.substr(pos, length));
+    } else {
+      out += "\xEF\xBF\xBD";
+    }
+    pos += length;
+  }
+  return out;
+}
 
 bool isDigits(std::string_view text, int base) {
   if (text.empty()) return false;
@@ -29,6 +55,7 @@ bool isDigits(std::string_view text, int base) {
   return true;
 }
 
+// `[-+]?(\.[0-9]+|[0-9]+(\.[0-9]*)?)([eE][-+]?[0-9]+)?`
 bool isFloatText(std::string_view text) {
   std::size_t i = 0;
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
@@ -58,46 +85,42 @@ bool isFloatText(std::string_view text) {
   return i == text.size();
 }
 
-Json integerValue(std::string_view digits, int base, bool negative) {
+// A whole number as the JSON reader holds one: signed when it fits, unsigned past the signed
+// range, and past 64 bits the text as written, so that no digit is lost.
+Json integerValue(std::string_view written, std::string_view digits, int base, bool negative) {
   std::uint64_t magnitude = 0;
   auto [end, error] =
       std::from_chars(digits.data(), digits.data() + digits.size(), magnitude, base);
-  if (error != std::errc() || end != digits.data() + digits.size()) {
-    return Json(std::strtod(std::string(digits).c_str(), nullptr) * (negative ? -1 : 1));
-  }
+  if (error != std::errc() || end != digits.data() + digits.size()) return std::string(written);
+  constexpr auto signedMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
   if (!negative) {
-    if (magnitude <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-      return Json(static_cast<std::int64_t>(magnitude));
-    }
-    return Json(magnitude);
+    if (magnitude <= signedMax) return static_cast<std::int64_t>(magnitude);
+    return magnitude;
   }
-  if (magnitude <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-    return Json(-static_cast<std::int64_t>(magnitude));
-  }
-  return Json(-static_cast<double>(magnitude));
+  if (magnitude <= signedMax) return -static_cast<std::int64_t>(magnitude);
+  if (magnitude == signedMax + 1) return std::numeric_limits<std::int64_t>::min();
+  return std::string(written);
 }
 
-// The YAML 1.2 core schema's reading of a plain scalar.
+// The YAML 1.2 core schema's reading of a plain scalar that is not null.
 Json plainScalar(const std::string& text) {
-  if (text.empty() || text == "~" || text == "null" || text == "Null" || text == "NULL") {
-    return nullptr;
-  }
   if (text == "true" || text == "True" || text == "TRUE") return true;
   if (text == "false" || text == "False" || text == "FALSE") return false;
-  std::string_view view(text);
+  const std::string_view view(text);
   bool negative = false;
   std::string_view unsignedPart = view;
   if (!view.empty() && (view[0] == '-' || view[0] == '+')) {
     negative = view[0] == '-';
     unsignedPart = view.substr(1);
   }
-  if (isDigits(unsignedPart, 10)) return integerValue(unsignedPart, 10, negative);
+  if (isDigits(unsignedPart, 10)) return integerValue(view, unsignedPart, 10, negative);
   if (view.starts_with("0o") && isDigits(view.substr(2), 8)) {
-    return integerValue(view.substr(2), 8, false);
+    return integerValue(view, view.substr(2), 8, false);
   }
   if (view.starts_with("0x") && isDigits(view.substr(2), 16)) {
-    return integerValue(view.substr(2), 16, false);
+    return integerValue(view, view.substr(2), 16, false);
   }
+  // Past a double's range the nearest double: infinity or zero.
   if (isFloatText(view)) return std::strtod(text.c_str(), nullptr);
   if (unsignedPart == ".inf" || unsignedPart == ".Inf" || unsignedPart == ".INF") {
     return negative ? -std::numeric_limits<double>::infinity()
@@ -111,15 +134,15 @@ Json plainScalar(const std::string& text) {
 
 // Stops the parser from inside an event.
 struct StopParsing {
-  YamlError error;
+  std::string message;
+  YAML::Mark mark;
 };
 
 // Builds JSON straight from the parser's events. Aliases are copied from the finished value of
 // their anchor, whose size is known beforehand, so an alias bomb is refused before it is built.
 class Builder : public YAML::EventHandler {
  public:
-  Builder(bool rejectDuplicates, std::size_t maxDepth, std::size_t maxNodes)
-      : rejectDuplicates_(rejectDuplicates), maxDepth_(maxDepth), maxNodes_(maxNodes) {}
+  explicit Builder(const YamlOptions& options) : options_(options) {}
 
   Json root;
 
@@ -128,24 +151,24 @@ class Builder : public YAML::EventHandler {
 
   void OnNull(const YAML::Mark& mark, YAML::anchor_t anchor) override {
     count(mark, 1);
-    finish(mark, nullptr, anchor, 1);
+    finish(mark, nullptr, &kNullKey, anchor, 1);
   }
 
   void OnAlias(const YAML::Mark& mark, YAML::anchor_t anchor) override {
     auto it = anchors_.find(anchor);
     if (it == anchors_.end()) fail(mark, "alias refers to a node that contains it");
     count(mark, it->second.nodes);
-    finish(mark, it->second.value, YAML::NullAnchor, it->second.nodes);
+    finish(mark, it->second.value, nullptr, YAML::NullAnchor, it->second.nodes);
   }
 
   void OnScalar(const YAML::Mark& mark, const std::string& tag, YAML::anchor_t anchor,
                 const std::string& value) override {
     count(mark, 1);
     // "!" marks a quoted or block scalar, which is always text.
-    bool text = tag == "!" || tag == "tag:yaml.org,2002:str" || tag == "!!str";
-    // Documents are written out as JSON later, which needs valid UTF-8.
+    const bool text = tag == "!" || tag == "tag:yaml.org,2002:str" || tag == "!!str";
     std::string clean = platform::isValidUtf8(value) ? value : toValidUtf8(value);
-    finish(mark, text ? Json(clean) : plainScalar(clean), anchor, 1);
+    Json scalar = text ? Json(clean) : plainScalar(clean);
+    finish(mark, std::move(scalar), &clean, anchor, 1);
   }
 
   void OnSequenceStart(const YAML::Mark& mark, const std::string& /*tag*/, YAML::anchor_t anchor,
@@ -173,23 +196,20 @@ class Builder : public YAML::EventHandler {
     std::size_t nodes = 0;
   };
 
-  [[noreturn]] static void fail(const YAML::Mark& mark, std::string message) {
-    StopParsing stop;
-    stop.error.message = toValidUtf8(message);
-    if (mark.line >= 0) stop.error.location = IssueLocation{mark.line + 1, mark.column + 1};
-    throw stop;
+  [[noreturn]] static void fail(const YAML::Mark& mark, const std::string& message) {
+    throw StopParsing{toValidUtf8(message), mark};
   }
 
   void count(const YAML::Mark& mark, std::size_t nodes) {
     nodes_ += nodes;
-    if (nodes_ > maxNodes_) {
-      fail(mark, "document expands beyond " + std::to_string(maxNodes_) + " nodes");
+    if (nodes_ > options_.maxNodes) {
+      fail(mark, "document expands beyond " + std::to_string(options_.maxNodes) + " nodes");
     }
   }
 
   void open(const YAML::Mark& mark, Json value, YAML::anchor_t anchor) {
-    if (stack_.size() >= maxDepth_) {
-      fail(mark, "document nests deeper than " + std::to_string(maxDepth_) + " levels");
+    if (stack_.size() >= options_.maxDepth) {
+      fail(mark, "document nests deeper than " + std::to_string(options_.maxDepth) + " levels");
     }
     count(mark, 1);
     stack_.push_back(Frame{std::move(value), anchor, nodes_ - 1, mark, std::nullopt});
@@ -198,14 +218,20 @@ class Builder : public YAML::EventHandler {
   void close() {
     Frame frame = std::move(stack_.back());
     stack_.pop_back();
-    finish(frame.mark, std::move(frame.value), frame.anchor, nodes_ - frame.nodesAtStart);
+    finish(frame.mark, std::move(frame.value), nullptr, frame.anchor, nodes_ - frame.nodesAtStart);
   }
 
-  static std::string keyText(const Json& key) {
-    return key.is_structured() ? dumpJson(key) : valueText(key);
+  // A mapping key as JSON needs it: a scalar's text as written (null as "null"); a mapping or
+  // sequence, or an alias, as its compact JSON or its text.
+  static std::string keyText(const Json& key, const std::string* written) {
+    if (written != nullptr) return *written;
+    if (key.is_string()) return key.get<std::string>();
+    return key.dump(-1, ' ', false, Json::error_handler_t::replace);
   }
 
-  void finish(const YAML::Mark& mark, Json value, YAML::anchor_t anchor, std::size_t nodes) {
+  // `written` is the text of a scalar, nullptr for anything else.
+  void finish(const YAML::Mark& mark, Json value, const std::string* written, YAML::anchor_t anchor,
+              std::size_t nodes) {
     if (anchor != YAML::NullAnchor) anchors_[anchor] = Anchored{value, nodes};
     if (stack_.empty()) {
       root = std::move(value);
@@ -215,48 +241,65 @@ class Builder : public YAML::EventHandler {
     if (parent.value.is_array()) {
       parent.value.push_back(std::move(value));
     } else if (!parent.key) {
-      parent.key = keyText(value);
+      parent.key = keyText(value, written);
     } else {
-      if (rejectDuplicates_ && parent.value.contains(*parent.key)) {
+      auto& members = *parent.value.get_ptr<Json::object_t*>();
+      auto found = members.find(*parent.key);
+      if (found == members.end()) {
+        members.emplace_back(std::move(*parent.key), std::move(value));
+      } else if (options_.rejectDuplicateKeys) {
         fail(mark, "duplicated mapping key \"" + *parent.key + "\"");
+      } else {
+        // The later value wins, at the first one's place.
+        found->second = std::move(value);
       }
-      parent.value[*parent.key] = std::move(value);
       parent.key.reset();
     }
   }
 
-  bool rejectDuplicates_;
-  std::size_t maxDepth_;
-  std::size_t maxNodes_;
+  static inline const std::string kNullKey = "null";
+
+  const YamlOptions& options_;
   std::size_t nodes_ = 0;
   std::vector<Frame> stack_;
   std::unordered_map<YAML::anchor_t, Anchored> anchors_;
 };
 
+void setPlace(YamlRead& read, const YAML::Mark& mark) {
+  if (mark.line < 0) return;
+  read.line = mark.line + 1;
+  read.column = mark.column + 1;
+}
+
 }  // namespace
 
-YamlToJson yamlToJson(std::string_view text, bool rejectDuplicateKeys, std::size_t maxDepth,
-                      std::size_t maxNodes) {
-  YamlToJson result;
+YamlRead readYaml(std::string_view text, const YamlOptions& options) {
+  YamlRead result;
   try {
-    std::string copy(text);
-    std::istringstream stream(copy);
+    std::istringstream stream{std::string(text)};
     YAML::Parser parser(stream);
-    Builder builder(rejectDuplicateKeys, maxDepth, maxNodes);
+    Builder builder(options);
     parser.HandleNextDocument(builder);
     result.value = std::move(builder.root);
     result.ok = true;
   } catch (const StopParsing& stop) {
-    result.error = stop.error;
+    result.error = stop.message;
+    setPlace(result, stop.mark);
   } catch (const YAML::Exception& e) {
-    result.error.message = e.msg.empty() ? "invalid YAML" : toValidUtf8(e.msg);
-    if (e.mark.line >= 0) {
-      result.error.location = IssueLocation{e.mark.line + 1, e.mark.column + 1};
-    }
+    result.error = e.msg.empty() ? "invalid YAML" : toValidUtf8(e.msg);
+    setPlace(result, e.mark);
   } catch (const std::exception&) {
-    result.error.message = "invalid YAML";
+    result.error = "invalid YAML";
   }
   return result;
 }
 
-}  // namespace vorlent::specs
+std::optional<Json> parseYamlText(std::string_view text) {
+  YamlOptions options;
+  options.maxNodes = std::min(maxImportValues, minImportValues + importValuesPerByte * text.size());
+  YamlRead read = readYaml(text, options);
+  if (!read.ok) return std::nullopt;
+  return std::move(read.value);
+}
+
+}  // namespace vorlent::io
