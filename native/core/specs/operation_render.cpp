@@ -1,7 +1,6 @@
 #include "specs/operation_render.h"
 
 #include "model/id.h"
-#include "platform/bulk_allocation.h"
 #include "specs/body_generator.h"
 
 namespace vorlent::specs {
@@ -329,7 +328,6 @@ model::RequestSpec toRequestSpec(const RenderedRequest& rendered) {
 }
 
 RenderedOperations renderOperations(const std::vector<const Json*>& operations, const Json& index) {
-  platform::BulkAllocationScope bulk;
   RenderedOperations out;
   auto context = renderContextOf(index);
   for (const Json* op : operations) {

@@ -3,16 +3,11 @@
 #include <future>
 
 #include "common/run_beside.h"
-#include "platform/bulk_allocation.h"
 #include "specs/index_files.h"
 #include "specs/swagger2_convert.h"
 
 namespace vorlent::specs {
 namespace {
-
-// What an import allocates at its peak, against the text's size: with GitHub's description
-// (13 MB), twice the text still left the thread's heap growing a page at a time.
-constexpr std::size_t kTreeBytesPerTextByte = 4;
 
 constexpr const char* kCriticalErrors = "Spec has critical errors that prevent import";
 
@@ -58,7 +53,6 @@ ImportPreview indexed(PipelineResult pipeline, std::string fingerprint,
 }  // namespace
 
 ImportPreview previewSpec(const SpecText& input, bool pasted, const PreviewOptions& options) {
-  platform::BulkAllocationScope bulk(input.text.size() * kTreeBytesPerTextByte);
   auto fingerprint = fingerprintOf(input.text);
   auto pipeline = runSpecPipeline(input.text, readingInPlace(options.pipeline, input.text));
   if (pipeline.outcome == SpecOutcome::Failed) {
@@ -81,7 +75,6 @@ ImportPreview previewSpec(const SpecText& input, bool pasted, const PreviewOptio
 }
 
 ImportPreview previewConvertedSwagger(const SpecText& input, const PreviewOptions& options) {
-  platform::BulkAllocationScope bulk(input.text.size() * kTreeBytesPerTextByte);
   auto conversion = convertSwagger2(input.text);
   if (!conversion.ok) {
     ImportPreview preview;

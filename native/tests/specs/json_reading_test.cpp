@@ -1,9 +1,9 @@
-#include "specs/json_reader.h"
-
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
+#include "io/json_view.h"
 #include "specs/spec_parse.h"
 
 namespace vorlent::specs {
@@ -30,7 +30,14 @@ void expectSameTree(const Json& actual, const Json& expected, const std::string&
   }
 }
 
-TEST(ReadJsonFast, GivesWhatTheLibraryGives) {
+// What the specification reader makes of a JSON text.
+Json readJson(const std::string& text) {
+  auto parsed = parseJsonOrYaml(text, true);
+  EXPECT_TRUE(parsed.ok) << parsed.error;
+  return parsed.data;
+}
+
+TEST(SpecJsonReading, GivesWhatTheLibraryGives) {
   const char* texts[] = {
       R"({"openapi":"3.1.0","paths":{},"list":[],"nested":[[{}],[1,[2,[3]]]]})",
       " \t\r\n{ \"a\" : [ true , false , null ] } \n",
@@ -50,13 +57,15 @@ TEST(ReadJsonFast, GivesWhatTheLibraryGives) {
   };
   for (const char* text : texts) {
     SCOPED_TRACE(text);
-    auto fast = readJsonFast(text, 50);
-    ASSERT_TRUE(fast.has_value());
-    expectSameTree(*fast, Json::parse(text));
+    expectSameTree(readJson(text), Json::parse(text));
+    // The fast reader either reads the text alike or leaves it to the library.
+    if (auto fast = io::FastJsonDocument::parse(text, 50, 0)) {
+      expectSameTree(fast->root().toJson(), Json::parse(text));
+    }
   }
 }
 
-TEST(ReadJsonFast, LeavesWhatItDoesNotTakeToTheLibrary) {
+TEST(FastJsonReader, LeavesWhatItDoesNotTakeToTheLibrary) {
   struct Case {
     const char* name;
     std::string text;
@@ -92,25 +101,55 @@ TEST(ReadJsonFast, LeavesWhatItDoesNotTakeToTheLibrary) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_FALSE(readJsonFast(c.text, 50).has_value());
+    EXPECT_EQ(io::FastJsonDocument::parse(c.text, 50, 0), nullptr);
     EXPECT_EQ(Json::accept(c.text), c.libraryReadsIt);
   }
   // Nesting up to the limit is read.
-  EXPECT_TRUE(readJsonFast(std::string(50, '[') + std::string(50, ']'), 50).has_value());
+  EXPECT_NE(io::FastJsonDocument::parse(std::string(50, '[') + std::string(50, ']'), 50, 0),
+            nullptr);
 }
 
-TEST(ReadJsonFast, NumbersPastADoublesRangeReadAsInYaml) {
+TEST(SpecJsonReading, NumbersPastADoublesRangeReadAsInYaml) {
   // The library refuses `1e400` although the text is valid JSON; the YAML reader takes the
   // nearest double, and a document must not change its meaning with its syntax.
   for (const char* number : {"1e400", "-1e400", "1e-400", "-2.5E+999", "123456789e-999"}) {
     SCOPED_TRACE(number);
-    auto fast = readJsonFast(std::string("[") + number + "]", 50);
-    ASSERT_TRUE(fast.has_value());
+    auto fast = parseSpecText(std::string("[") + number + "]");
+    ASSERT_TRUE(fast.valid);
     auto yaml = parseSpecText(std::string("- ") + number + "\n");
     ASSERT_TRUE(yaml.valid);
-    ASSERT_TRUE((*fast)[0].is_number_float());
+    ASSERT_TRUE(fast.data[0].is_number_float());
     ASSERT_TRUE(yaml.data[0].is_number_float());
-    EXPECT_EQ((*fast)[0].get<double>(), yaml.data[0].get<double>());
+    EXPECT_EQ(fast.data[0].get<double>(), yaml.data[0].get<double>());
+  }
+}
+
+TEST(SpecJsonReading, EachHugeNumberBecomesItsInfinityAndNothingElseChanges) {
+  const double infinity = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* name;
+    std::string text;
+    Json expected;
+  };
+  const Case cases[] = {
+      {"several, nested, with ordinary numbers between",
+       R"({"a": [1e400, 2, -1e999, 3.5], "b": {"c": -7, "d": 1E+400}, "e": 0})",
+       Json{{"a", Json::array({infinity, 2u, -infinity, 3.5})},
+            {"b", Json{{"c", -7}, {"d", infinity}}},
+            {"e", 0u}}},
+      {"texts that look like one stay text", R"({"1e400": "1e400", "s": "x\"1e400", "n": 1e400})",
+       Json{{"1e400", "1e400"}, {"s", "x\"1e400"}, {"n", infinity}}},
+      {"a zero of the same length stays zero", R"([0.000, 1e400, 0.000])",
+       Json::array({0.0, infinity, 0.0})},
+      {"only digits, past a double's range", "[" + std::string(400, '9') + "]",
+       Json::array({infinity})},
+      {"a repeated key keeps the last value", R"({"a": 1e400, "a": 1})", Json{{"a", 1u}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto parsed = parseSpecText(c.text);
+    ASSERT_TRUE(parsed.valid) << (parsed.issues.empty() ? "" : parsed.issues[0].message);
+    expectSameTree(parsed.data, c.expected);
   }
 }
 
@@ -139,15 +178,8 @@ TEST(DumpJson, WritesWhatTheLibraryWrites) {
                    value.dump(-1, ' ', true, Json::error_handler_t::replace));
       const std::string expected = value.dump(indent, ' ', false, Json::error_handler_t::replace);
       EXPECT_EQ(dumpJson(value, indent), expected);
-      EXPECT_EQ(JsonText(value, indent).view(), expected);
     }
   }
-  // A text long enough to make the buffer grow several times over.
-  Json big = Json::array();
-  for (int i = 0; i < 20'000; ++i) {
-    big.push_back(Json{{"id", i}, {"text", std::string(static_cast<std::size_t>(i % 300), 'x')}});
-  }
-  EXPECT_EQ(JsonText(big, 2).view(), big.dump(2));
 }
 
 }  // namespace

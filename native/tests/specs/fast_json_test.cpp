@@ -1,9 +1,8 @@
-#include "specs/json_tape.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "io/json_view.h"
 #include "platform/posix_io.h"
 #include "specs/spec_normalise.h"
 #include "specs/spec_parse.h"
@@ -17,7 +16,7 @@ namespace {
 
 using testing::fixture;
 
-TEST(JsonTape, TakesOnlyTextsBothReadersReadAlike) {
+TEST(FastJsonReader, TakesOnlyTextsBothReadersReadAlike) {
   struct Case {
     const char* name;
     std::string text;
@@ -40,10 +39,10 @@ TEST(JsonTape, TakesOnlyTextsBothReadersReadAlike) {
       {"negative zero at the end of an array", R"({"a":[1,-0]})", false},
       {"negative zero with a fraction", R"({"a":-0.0})", true},
       {"text ending like negative zero", R"({"a":"x-0f"})", true},
-      {"surrogate pair", R"({"a":"\ud83d\ude00"})", false},
+      {"surrogate pair", R"({"a":"\ud83d\ude00"})", true},
       {"lone low surrogate", R"({"a":"\udc00"})", false},
       {"short escape", R"({"a":"\u00"})", false},
-      {"top-level array", R"([{"a":1}])", false},
+      {"top-level array", R"([{"a":1}])", true},
       {"too deep", "{\"a\":" + deep + "}", false},
       {"syntax error", R"({"a":1,})", false},
       {"trailing text", R"({"a":1} x)", false},
@@ -52,18 +51,19 @@ TEST(JsonTape, TakesOnlyTextsBothReadersReadAlike) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto tape = JsonTape::read(c.text, 50);
-    EXPECT_EQ(tape != nullptr, c.taken);
-    if (tape) {
-      EXPECT_EQ(tapeToJson(tape->root()).dump(), Json::parse(c.text).dump());
+    auto fast = io::FastJsonDocument::parse(c.text, 50, 0);
+    EXPECT_EQ(fast != nullptr, c.taken);
+    if (fast) {
+      EXPECT_EQ(fast->root().toJson().dump(), Json::parse(c.text).dump());
     }
   }
 }
 
-TEST(JsonTape, KeepsTheGeneralReadersKindsOfNumber) {
-  auto tape = JsonTape::read(R"({"u":7,"s":-7,"f":1.5,"big":18446744073709551615})", 50);
-  ASSERT_NE(tape, nullptr);
-  Json json = tapeToJson(tape->root());
+TEST(FastJsonReader, KeepsTheGeneralReadersKindsOfNumber) {
+  auto fast =
+      io::FastJsonDocument::parse(R"({"u":7,"s":-7,"f":1.5,"big":18446744073709551615})", 50, 0);
+  ASSERT_NE(fast, nullptr);
+  Json json = fast->root().toJson();
   EXPECT_TRUE(json["u"].is_number_unsigned());
   EXPECT_TRUE(json["s"].is_number_integer() && !json["s"].is_number_unsigned());
   EXPECT_TRUE(json["f"].is_number_float());
@@ -81,7 +81,7 @@ Json whatTheImportReads(const Json& resolved, const LargeSpecInfo& large) {
   return out;
 }
 
-TEST(JsonTape, ResolvesReferencesAsTheTreeDoes) {
+TEST(FastJsonReader, ResolvesReferencesAsTheTreeDoes) {
   Json document = Json::parse(R"({
     "openapi": "3.1.0",
     "info": {"title": "T", "version": "1"},
@@ -195,28 +195,28 @@ TEST(JsonTape, ResolvesReferencesAsTheTreeDoes) {
     large.enabled = c.largeMode;
 
     auto fromTree = resolveSpecRefs(Json::parse(text), options);
-    auto tape = JsonTape::read(text, 50);
-    ASSERT_NE(tape, nullptr);
-    auto fromTape = resolveTapeRefs(*tape, options);
-    EXPECT_EQ(fromTape.issues, fromTree.issues);
-    EXPECT_NE(testing::findIssue(fromTape.issues, "CIRCULAR_REF"), nullptr);
-    EXPECT_EQ(testing::findIssue(fromTape.issues, "EXPANSION_LIMIT") != nullptr, c.boundReached);
+    auto fast = io::FastJsonDocument::parse(text, 50, 0);
+    ASSERT_NE(fast, nullptr);
+    auto fromFast = resolveFastRefs(*fast, options);
+    EXPECT_EQ(fromFast.issues, fromTree.issues);
+    EXPECT_NE(testing::findIssue(fromFast.issues, "CIRCULAR_REF"), nullptr);
+    EXPECT_EQ(testing::findIssue(fromFast.issues, "EXPANSION_LIMIT") != nullptr, c.boundReached);
     if (!c.readPartsOnly) {
-      EXPECT_EQ(fromTape.resolved, fromTree.resolved);
+      EXPECT_EQ(fromFast.resolved, fromTree.resolved);
     }
-    EXPECT_EQ(whatTheImportReads(fromTape.resolved, large).dump(),
+    EXPECT_EQ(whatTheImportReads(fromFast.resolved, large).dump(),
               whatTheImportReads(fromTree.resolved, large).dump());
   }
 }
 
-// The pipeline reads JSON through the tape and YAML through the general reader: one document
-// in either form imports alike.
-TEST(JsonTape, AJsonDocumentImportsAsItsYamlForm) {
+// The pipeline reads JSON through the fast reader and YAML through the general one: one
+// document in either form imports alike.
+TEST(FastJsonReader, AJsonDocumentImportsAsItsYamlForm) {
   const std::string yaml = fixture("petstore3.yaml");
   auto parsed = parseSpecText(yaml);
   ASSERT_TRUE(parsed.valid);
   const std::string json = parsed.data.dump(2);
-  ASSERT_NE(JsonTape::read(json, 50), nullptr);
+  ASSERT_NE(io::FastJsonDocument::parse(json, 50, 0), nullptr);
 
   struct Case {
     const char* name;
@@ -243,7 +243,7 @@ TEST(JsonTape, AJsonDocumentImportsAsItsYamlForm) {
 // A file's text is read where it lies, using its spare capacity as the reader's padding; what
 // trimming leaves after the text counts too. The import must be the copy's, and the reader must
 // stay inside the string (the sanitizer build checks that).
-TEST(JsonTape, ATextReadInPlaceImportsAsACopy) {
+TEST(FastJsonReader, ATextReadInPlaceImportsAsACopy) {
   auto parsed = parseSpecText(fixture("petstore3.yaml"));
   ASSERT_TRUE(parsed.valid);
   const std::string json = parsed.data.dump(2);
@@ -272,7 +272,7 @@ TEST(JsonTape, ATextReadInPlaceImportsAsACopy) {
   }
 }
 
-TEST(JsonTape, TextsItRefusesImportAsBefore) {
+TEST(FastJsonReader, TextsItRefusesImportAsBefore) {
   struct Case {
     const char* name;
     std::string text;
