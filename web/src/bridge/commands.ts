@@ -73,7 +73,6 @@ export interface RequestPreview {
   unresolved: string[];
   environment: string;
   method: string;
-  methodColor: string;
   url: string;
   bodyType: string;
   headers: KeyValuePair[];
