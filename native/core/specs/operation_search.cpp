@@ -2,13 +2,15 @@
 
 #include <algorithm>
 
+#include "platform/text.h"
+
 namespace vorlent::specs {
 
 std::vector<std::string> searchWords(std::string_view text) {
   std::vector<std::string> words;
   std::string current;
   for (char raw : text) {
-    char c = (raw >= 'A' && raw <= 'Z') ? static_cast<char>(raw - 'A' + 'a') : raw;
+    const char c = platform::toLowerAscii(raw);
     if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
       current += c;
     } else if (!current.empty()) {

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "model/id.h"
+#include "platform/text.h"
 #include "specs/spec_refs.h"
 
 namespace vorlent::specs {
@@ -310,10 +311,7 @@ std::string searchTextOf(const Json& operation) {
     if (!text.empty()) text += ' ';
     text += part;
   });
-  for (auto& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
+  return platform::toLowerAscii(text);
 }
 
 }  // namespace
