@@ -28,7 +28,7 @@ std::vector<std::string> pathSegments(std::string_view path) {
   std::vector<std::string> segments;
   std::string current;
   auto flush = [&] {
-    if (!current.empty()) segments.push_back(toLower(current));
+    if (!current.empty()) segments.push_back(platform::toLowerAscii(current));
     current.clear();
   };
   for (char c : path) {
@@ -116,7 +116,7 @@ std::vector<SearchHit> searchOperations(const Json& index, std::string_view quer
       continue;
     }
     const auto* method = textMember(op, "method");
-    std::string lowerMethod = method ? toLower(*method) : "";
+    std::string lowerMethod = method ? platform::toLowerAscii(*method) : "";
     auto operationIdWords = textWords(op, "operationId");
     auto segments = pathSegments(textMember(op, "path") ? *textMember(op, "path") : "");
     auto summaryWords = textWords(op, "summary");

@@ -346,7 +346,7 @@ NormaliseResult normaliseSpec(const Json& resolved, const LargeSpecInfo& largeSp
     for (const char* method : kMethodOrder) {
       const auto* raw = member(item, method);
       if (raw == nullptr || !raw->is_object()) continue;
-      std::string upper = toUpper(method);
+      std::string upper = platform::toUpperAscii(method);
       std::string label = upper + " " + path;
       std::string pointer = "/paths/" + escapePointerSegment(path) + "/" + method;
       try {
