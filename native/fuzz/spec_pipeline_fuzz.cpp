@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text.h"
 #include "specs/json_reader.h"
 #include "specs/json_tape.h"
 #include "specs/operation_render.h"
@@ -72,9 +73,9 @@ bool sameTree(const Json& a, const Json& b) {
 // A text the tape takes must read as the general reader reads it, and its references must be
 // followed with the same issues.
 void compareTapeReader(std::string_view text) {
-  auto tape = JsonTape::read(trimSpecText(text), 64);
+  auto tape = JsonTape::read(vorlent::platform::trim(text), 64);
   if (!tape) return;
-  auto general = readJsonFast(trimSpecText(text), 64);
+  auto general = readJsonFast(vorlent::platform::trim(text), 64);
   if (!general || !sameTree(tapeToJson(tape->root()), *general)) std::abort();
   RefOptions options;
   options.expandReadPartsOnly = true;

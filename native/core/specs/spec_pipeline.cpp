@@ -2,6 +2,7 @@
 
 #include "common/run_beside.h"
 #include "platform/bulk_allocation.h"
+#include "platform/text.h"
 #include "specs/json_tape.h"
 #include "specs/spec_semantics.h"
 #include "specs/spec_structure.h"
@@ -52,7 +53,7 @@ PipelineResult runSpecPipeline(std::string_view text, const PipelineOptions& opt
   // A JSON text is read into a compact tape where it can be; references are then followed
   // there, and only the parts read below are built as trees. Anything else takes the general
   // reader, whose tree is resolved in place.
-  auto trimmed = trimSpecText(text);
+  auto trimmed = platform::trim(text);
   auto readableAfter =
       static_cast<std::size_t>((text.data() + text.size()) - (trimmed.data() + trimmed.size())) +
       options.readableAfterText;
