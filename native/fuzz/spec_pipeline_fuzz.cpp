@@ -11,6 +11,7 @@
 
 #include "io/json_view.h"
 #include "model/json_io.h"
+#include "platform/text.h"
 #include "specs/operation_render.h"
 #include "specs/operation_search.h"
 #include "specs/quick_convert.h"
@@ -54,11 +55,11 @@ bool sameTree(const Json& a, const Json& b) {
 // A text the fast reader takes must read exactly as the library reads it, and its references
 // must be followed with the same issues.
 void compareFastReader(std::string_view text) {
-  auto fast = vorlent::io::FastJsonDocument::parse(trimSpecText(text), 64, 0);
+  auto fast = vorlent::io::FastJsonDocument::parse(vorlent::platform::trim(text), 64, 0);
   if (!fast) return;
   Json general;
   try {
-    general = Json::parse(trimSpecText(text));
+    general = Json::parse(vorlent::platform::trim(text));
   } catch (const std::exception&) {
     std::abort();  // read text the library refuses
   }
@@ -75,14 +76,14 @@ void compareFastReader(std::string_view text) {
 // Numbers past a double's range aside, the specification reader reads JSON as the library does.
 void compareJsonReaders(std::string_view text) {
   // Past the nesting bound the reader refuses what the library would take.
-  if (vorlent::model::json_io::textTooDeepAt(trimSpecText(text), ParseLimits{}.maxDepth) !=
+  if (vorlent::model::json_io::textTooDeepAt(vorlent::platform::trim(text), ParseLimits{}.maxDepth) !=
       std::string_view::npos) {
     return;
   }
   auto parsed = parseJsonOrYaml(text, true);
   Json expected;
   try {
-    expected = Json::parse(trimSpecText(text));
+    expected = Json::parse(vorlent::platform::trim(text));
   } catch (const Json::out_of_range&) {
     if (parsed.ok && !holdsInfinity(parsed.data)) std::abort();
     return;

@@ -1,6 +1,7 @@
 #include "specs/operation_render.h"
 
 #include "model/id.h"
+#include "platform/text.h"
 #include "specs/body_generator.h"
 
 namespace vorlent::specs {
@@ -73,7 +74,7 @@ class Renderer {
     std::string type = member(*scheme, "type") ? valueText((*scheme)["type"]) : "";
     if (type == "http") {
       std::string httpScheme = member(*scheme, "scheme") ? valueText((*scheme)["scheme"]) : "";
-      std::string lower = toLower(httpScheme);
+      std::string lower = platform::toLowerAscii(httpScheme);
       if (lower == "bearer") {
         auth.type = "bearer";
         auth.bearerToken = "{{bearerToken}}";

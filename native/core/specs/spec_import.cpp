@@ -32,7 +32,7 @@ PipelineOptions readingInPlace(const PipelineOptions& options, const std::string
 }
 
 ImportPreview indexed(PipelineResult pipeline, std::string fingerprint,
-                      const store::SpecSource& source, const PreviewOptions& options) {
+                      const model::SpecSource& source, const PreviewOptions& options) {
   ImportPreview preview;
   preview.pipeline = std::move(pipeline);
   IndexOptions indexOptions;
@@ -94,22 +94,6 @@ ImportPreview previewConvertedSwagger(const SpecText& input, const PreviewOption
   auto preview = indexed(std::move(pipeline), fingerprint.get(), input.source, options);
   preview.conversionWarnings = std::move(conversion.warnings);
   return preview;
-}
-
-Result<store::SpecSummary> storeImport(const std::filesystem::path& dataDir, const Json& index,
-                                       store::Store& store) {
-  if (!index.is_object() || !index.contains("id")) {
-    return Result<store::SpecSummary>::failure("No valid spec to import");
-  }
-  if (auto written = writeIndexFile(dataDir, index); !written) {
-    return Result<store::SpecSummary>::failure(written.message().empty() ? "Failed to import spec"
-                                                                         : written.message());
-  }
-  auto summary = summariseIndex(index);
-  Json payload;
-  store::to_json(payload, summary);
-  store.dispatch(store::Action{"openapi/importSpec", payload});
-  return summary;
 }
 
 Json previewJson(const ImportPreview& preview) {

@@ -10,6 +10,7 @@
 #include "io/json_view.h"
 #include "io/yaml_text.h"
 #include "model/json_io.h"
+#include "platform/text.h"
 
 namespace vorlent::specs {
 namespace {
@@ -181,30 +182,9 @@ bool startsLikeJson(std::string_view trimmed) {
 
 }  // namespace
 
-std::string_view trimSpecText(std::string_view text) {
-  constexpr std::string_view kBom = "\xEF\xBB\xBF";
-  auto isBlank = [](char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-  };
-  bool changed = true;
-  while (changed) {
-    changed = false;
-    while (!text.empty() && isBlank(text.front())) {
-      text.remove_prefix(1);
-      changed = true;
-    }
-    if (text.starts_with(kBom)) {
-      text.remove_prefix(kBom.size());
-      changed = true;
-    }
-  }
-  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 ParsedSpec parseSpecText(std::string_view text, const ParseLimits& limits) {
   ParsedSpec result;
-  std::string_view trimmed = trimSpecText(text);
+  std::string_view trimmed = platform::trim(text);
   if (trimmed.empty()) {
     result.issues.push_back(makeIssue(IssueLevel::Error, "EMPTY_CONTENT", "Content is empty"));
     return result;
@@ -244,7 +224,7 @@ ParsedSpec parseSpecText(std::string_view text, const ParseLimits& limits) {
 
 LooseParse parseJsonOrYaml(std::string_view text, bool strictYaml, const ParseLimits& limits) {
   LooseParse result;
-  std::string_view trimmed = trimSpecText(text);
+  std::string_view trimmed = platform::trim(text);
   auto json = parseJson(trimmed, limits);
   if (json.ok) {
     result.ok = true;

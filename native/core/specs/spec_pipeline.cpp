@@ -2,6 +2,7 @@
 
 #include "common/run_beside.h"
 #include "io/json_view.h"
+#include "platform/text.h"
 #include "specs/spec_semantics.h"
 #include "specs/spec_structure.h"
 
@@ -77,7 +78,7 @@ PipelineResult runSpecPipeline(std::string_view text, const PipelineOptions& opt
   // A JSON text is read by the fast reader where it can be; references are then followed in
   // its document, and only the parts read below are built as trees. Anything else takes the general
   // reader, whose tree is resolved in place.
-  auto trimmed = trimSpecText(text);
+  auto trimmed = platform::trim(text);
   auto readableAfter =
       static_cast<std::size_t>((text.data() + text.size()) - (trimmed.data() + trimmed.size())) +
       options.readableAfterText;

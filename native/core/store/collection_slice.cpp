@@ -7,6 +7,7 @@
 
 #include "model/id.h"
 #include "model/tree.h"
+#include "platform/text.h"
 #include "store/name_match.h"
 
 namespace vorlent::store {
@@ -612,7 +613,7 @@ std::string duplicateName(const std::vector<std::string>& siblingNames, const st
       });
       if (number || inner == "Copy") {
         base.erase(open);
-        while (!base.empty() && (base.back() == ' ' || base.back() == '\t')) base.pop_back();
+        while (!base.empty() && platform::isHttpSpace(base.back())) base.pop_back();
       }
     }
   }
@@ -622,13 +623,6 @@ std::string duplicateName(const std::vector<std::string>& siblingNames, const st
     std::string candidate = base + " (" + std::to_string(counter) + ")";
     if (taken.count(foldCase(candidate)) == 0) return candidate;
   }
-}
-
-const model::Collection* findCollection(const CollectionState& state, std::string_view id) {
-  for (const Collection& collection : state.collections) {
-    if (collection.id == id) return &collection;
-  }
-  return nullptr;
 }
 
 const model::Collection* collectionContaining(const CollectionState& state,

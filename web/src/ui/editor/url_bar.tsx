@@ -15,23 +15,10 @@ import type { Environment, HttpMethod } from '../../state/types';
 import { useSendState } from './send_context';
 import { extractionNotice, extractsQuery, queryPieceCount, splitPlaceholders, variableValue } from './url_text';
 import { RequestPreviewDrawer } from './request_preview';
+import { methodColor } from './method_color';
 import { ImportRequestDialog } from './import_request_dialog';
 
 export const METHODS: HttpMethod[] = ['GET', 'POST', 'PUT', 'DELETE', 'PATCH', 'HEAD', 'OPTIONS'];
-
-const METHOD_COLORS: Record<string, string> = {
-  GET: '#52c41a',
-  POST: '#faad14',
-  PUT: '#1677ff',
-  DELETE: '#ff4d4f',
-  PATCH: '#13c2c2',
-  HEAD: '#722ed1',
-  OPTIONS: '#8c8c8c',
-};
-
-export function methodColor(method: string): string {
-  return METHOD_COLORS[method] ?? '#8c8c8c';
-}
 
 /** Resolves once every intent sent before it has been applied by the host. */
 export function useIntentBarrier(): () => Promise<void> {

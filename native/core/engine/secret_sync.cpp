@@ -1,12 +1,12 @@
-#include "secrets/secret_sync.h"
+#include "engine/secret_sync.h"
 
 #include <utility>
 
 #include "store/secret_runtime_slice.h"
 
-namespace vorlent::secrets {
+namespace vorlent::engine {
 
-SecretSync::SecretSync(store::Store& store, SecretVault& vault, Notify notify)
+SecretSync::SecretSync(store::Store& store, secrets::SecretVault& vault, Notify notify)
     : store_(store), vault_(vault), notify_(std::move(notify)) {
   seenRevision_ = store_.get<store::SecretRuntimeSlice>().revision();
   store_.subscribe([this](const store::Action&) { onAction(); });
@@ -73,4 +73,4 @@ bool SecretSync::writeThrough() {
   return failure.empty();
 }
 
-}  // namespace vorlent::secrets
+}  // namespace vorlent::engine

@@ -10,7 +10,7 @@
 #include "secrets/secret_vault.h"
 #include "store/store.h"
 
-namespace vorlent::secrets {
+namespace vorlent::engine {
 
 class SecretSync {
  public:
@@ -18,7 +18,7 @@ class SecretSync {
   using Notify = std::function<void(const std::string& level, const std::string& message)>;
 
   // Listens to the store from now on; both must outlive this object.
-  SecretSync(store::Store& store, SecretVault& vault, Notify notify = {});
+  SecretSync(store::Store& store, secrets::SecretVault& vault, Notify notify = {});
 
   // Replaces the slice's values with the vault's (`secretRuntime/hydrateSecrets`). A vault
   // that cannot be read leaves the slice as it is and is reported.
@@ -30,7 +30,7 @@ class SecretSync {
   bool writeThrough();
 
   store::Store& store_;
-  SecretVault& vault_;
+  secrets::SecretVault& vault_;
   Notify notify_;
   std::uint64_t seenRevision_ = 0;
   // Keys the vault holds as far as this object knows.
@@ -38,4 +38,4 @@ class SecretSync {
   bool failing_ = false;
 };
 
-}  // namespace vorlent::secrets
+}  // namespace vorlent::engine
