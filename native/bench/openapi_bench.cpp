@@ -3,7 +3,9 @@
 // Prints one JSON line with the time of each stage and the peak resident memory.
 // bench/openapi_vs_npm.sh runs it. With a third argument, `--check`, ids and the import time are
 // fixed and the issues and the rendered requests are written beside the index as check.json, so
-// that two builds' results can be compared byte for byte.
+// that two builds' results can be compared byte for byte. With `--floor-simdjson` or
+// `--floor-nlohmann` instead, the file is only read and parsed by that library, in the same kind
+// of process and thread: the floor under the import's time.
 
 #include <sys/resource.h>
 
@@ -14,12 +16,47 @@
 #include <string>
 #include <thread>
 
+#include "io/json_view.h"
 #include "specs/index_files.h"
 #include "specs/operation_render.h"
 #include "specs/spec_import.h"
 #include "specs/spec_sources.h"
 
 namespace {
+
+// Reads the file as the import does and parses it with one library alone; prints the same line.
+int floorRun(const char* path, std::string_view library) {
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  auto file = vorlent::specs::readSpecFile(path);
+  if (!file) {
+    std::fprintf(stderr, "%s\n", file.message().c_str());
+    return 1;
+  }
+  const std::string& text = file->text;
+  bool parsed = false;
+  if (library == "simdjson") {
+    simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    const bool inPlace = text.capacity() - text.size() >= simdjson::SIMDJSON_PADDING;
+    parsed = parser.parse(text.data(), text.size(), !inPlace).get(root) == simdjson::SUCCESS;
+  } else {
+    const auto json = vorlent::specs::Json::parse(text, nullptr, false);
+    parsed = !json.is_discarded();
+  }
+  if (!parsed) {
+    std::fprintf(stderr, "not parsed\n");
+    return 1;
+  }
+  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf(
+      "{\"importMs\": %.1f, \"renderMs\": 0, \"totalMs\": %.1f, \"operations\": 0, "
+      "\"requests\": 0, \"largeSpecMode\": false, \"issues\": 0, \"peakRssKb\": %ld}\n",
+      ms, ms, usage.ru_maxrss);
+  return 0;
+}
 
 int run(int argc, char** argv) {
   using Clock = std::chrono::steady_clock;
@@ -28,7 +65,9 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s DOCUMENT DATA-DIR [--check]\n", argv[0]);
     return 2;
   }
-  const bool check = argc > 3 && std::string_view(argv[3]) == "--check";
+  const std::string_view mode = argc > 3 ? argv[3] : "";
+  if (mode.starts_with("--floor-")) return floorRun(argv[1], mode.substr(8));
+  const bool check = mode == "--check";
   auto ms = [](Clock::time_point from) {
     return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
   };

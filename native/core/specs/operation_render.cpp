@@ -330,6 +330,7 @@ model::RequestSpec toRequestSpec(const RenderedRequest& rendered) {
 
 RenderedOperations renderOperations(const std::vector<const Json*>& operations, const Json& index) {
   RenderedOperations out;
+  out.rendered.reserve(operations.size());
   auto context = renderContextOf(index);
   for (const Json* op : operations) {
     if (op == nullptr) continue;

@@ -119,7 +119,7 @@ TEST_F(SpecCommandsTest, ImportRegistersOneSummaryPerTextAndNothingWhenTheWriteF
   ASSERT_TRUE(importText(text));
   const auto& state = store_.get<store::OpenApiSlice>().state();
   ASSERT_EQ(state.specs.size(), 1u) << "the same text replaces its summary";
-  EXPECT_EQ(state.activeSpecId, (*first)["id"]);
+  EXPECT_EQ(state.activeSpecId, (*first)["id"].get<std::string>());
   auto changed = importText(text + "\n# changed\n");
   ASSERT_TRUE(changed) << changed.message();
   EXPECT_NE((*changed)["id"], (*first)["id"]);
