@@ -114,3 +114,11 @@ export interface HistoryFilters {
 export function historyQueryIds(filters: HistoryFilters): Promise<string[]> {
   return invoke<string[]>('history_query', { filters, idsOnly: true });
 }
+
+// ---------------------------------------------------------------------------------------------
+// Response bodies stay out of the mirrored state; a screen asks for the one it shows.
+
+/** The cached response body of a history entry, or null when it is not (or no longer) cached. */
+export function historyResponseBody(entryId: string): Promise<string | null> {
+  return invoke<string | null>('history_response_body', { entryId });
+}

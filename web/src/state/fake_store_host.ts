@@ -1,6 +1,9 @@
 import { vi } from 'vitest';
 import type { MirrorHost } from './mirror';
-import type { AppState, SliceKey, SliceStates, StateChanges, StoreAction } from './types';
+import type { AppState, DerivedStates, SliceStates, StateChanges, StoreAction } from './types';
+
+type Entries = SliceStates & DerivedStates;
+type EntryKey = keyof Entries;
 
 /** A whole state as a freshly started host sends it. */
 export function sampleState(): AppState {
@@ -39,7 +42,14 @@ export function sampleState(): AppState {
       onboarding: { hasSeenWelcome: false, hasSeenTour: false, hasLoadedExamples: false },
     },
     history: { entries: [], maxEntries: 50 },
-    responseBodyCache: {},
+    responseBodyCache: {
+      cacheOrder: [],
+      cacheSizes: {},
+      maxCachedBodies: 10,
+      maxCacheBytes: 10485760,
+      currentCacheBytes: 0,
+      enabled: true,
+    },
     favorites: { savedRequests: [], favorites: [] },
     cookieJar: {},
     recents: { items: [], maxItems: 10 },
@@ -57,6 +67,15 @@ export function sampleState(): AppState {
     },
     secretRuntime: {},
     openapi: {},
+    requestView: {
+      authEffective: false,
+      authorizationHeaderIgnored: false,
+      apiKeyEffective: false,
+      bodyAllowed: false,
+      lockedBodyMode: null,
+      sensitiveHeaders: [],
+      pathPreview: '',
+    },
     _persist: { version: -1, rehydrated: true },
   };
 }
@@ -82,10 +101,17 @@ export function createFakeStoreHost(initial: AppState = sampleState()) {
   };
 
   /** Changes a slice as the host would, answering the `{ slices, revisions }` message. */
-  const change = <K extends SliceKey>(key: K, patch: Partial<SliceStates[K]>): StateChanges => {
+  const change = <K extends EntryKey>(key: K, patch: Partial<Entries[K]>): StateChanges => {
     state = { ...state, [key]: { ...state[key], ...patch } };
     revisions[key] = (revisions[key] ?? 0) + 1;
-    return { slices: { [key]: state[key] }, revisions: { [key]: revisions[key]! } };
+    const changes: StateChanges = { slices: { [key]: state[key] }, revisions: { [key]: revisions[key]! } };
+    // Like the host, the view derived from the request travels with it, at its revision.
+    if (key === 'request') {
+      revisions.requestView = revisions.request!;
+      changes.slices.requestView = state.requestView;
+      changes.revisions.requestView = revisions.request!;
+    }
+    return changes;
   };
 
   const reducers: Record<string, (payload: unknown) => StateChanges | null> = {
@@ -123,7 +149,7 @@ export function createFakeStoreHost(initial: AppState = sampleState()) {
     invoke,
     emit,
     /** A change the host makes by itself, announced as an event. */
-    external<K extends SliceKey>(key: K, patch: Partial<SliceStates[K]>) {
+    external<K extends EntryKey>(key: K, patch: Partial<Entries[K]>) {
       emit('state', change(key, patch));
     },
     state: () => state,

@@ -337,7 +337,7 @@ export interface SliceStates {
   collection: CollectionState;
   ui: UiState;
   history: HistoryState;
-  responseBodyCache: UnsettledSlice;
+  responseBodyCache: ResponseBodyCacheMirror;
   favorites: FavoritesState;
   cookieJar: UnsettledSlice;
   recents: RecentsState;
@@ -355,11 +355,49 @@ export interface PersistState {
   rehydrated: boolean;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Derived entries: worked out by the host from a slice after each change and sent beside it,
+// with that slice's revision. The page renders them and never decides them itself.
+
+/** What the editor shows about the request beside its fields (derived from `request`). */
+export interface RequestView {
+  /** The configured authentication yields an Authorization header. */
+  authEffective: boolean;
+  /** A switched-on hand-written Authorization row exists and the configured one replaces it. */
+  authorizationHeaderIgnored: boolean;
+  /** The API key is switched on with a name and a value, and is sent. */
+  apiKeyEffective: boolean;
+  /** The method takes a body (the Body tab is open). */
+  bodyAllowed: boolean;
+  /** The one mode besides `none` a declared Content-Type allows; null when all are. */
+  lockedBodyMode: BodyType | null;
+  /** For each header row, whether its value is a credential shown masked. */
+  sensitiveHeaders: boolean[];
+  /** The URL with the path parameters that are sent filled in. */
+  pathPreview: string;
+}
+
+export interface DerivedStates {
+  requestView: RequestView;
+}
+
+/** What the mirror of the response body cache holds: no bodies, which come by command. */
+export interface ResponseBodyCacheMirror {
+  cacheOrder: string[];
+  cacheSizes: Record<string, number>;
+  maxCachedBodies: number;
+  maxCacheBytes: number;
+  currentCacheBytes: number;
+  enabled: boolean;
+}
+
+// ---------------------------------------------------------------------------------------------
+
 /** The whole state as the host sends it in a snapshot. */
-export type AppState = SliceStates & { _persist: PersistState };
+export type AppState = SliceStates & DerivedStates & { _persist: PersistState };
 
 /** What the mirror holds: before the snapshot arrives, at most the slices heard of by event. */
-export type MirrorState = Partial<SliceStates> & { _persist: PersistState };
+export type MirrorState = Partial<SliceStates & DerivedStates> & { _persist: PersistState };
 
 // ---------------------------------------------------------------------------------------------
 // Wire
@@ -380,7 +418,7 @@ export interface StoreSnapshot {
 
 /** The reply to `dispatch` and the payload of the `state` event: whole slices that changed. */
 export interface StateChanges {
-  slices: Partial<SliceStates>;
+  slices: Partial<SliceStates & DerivedStates>;
   revisions: Revisions;
 }
 

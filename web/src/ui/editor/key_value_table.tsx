@@ -4,7 +4,7 @@ import { DeleteOutlined, EyeInvisibleOutlined, EyeOutlined } from '@ant-design/i
 import { errorText } from '../../bridge/host_ipc';
 import { useDispatch, useDraft } from '../../state/hooks';
 import type { KeyValueRow } from '../../state/types';
-import { isSensitiveHeader, maskApiKey } from '../common/format';
+import { maskApiKey } from '../common/format';
 
 export interface RowActions {
   update: string;
@@ -20,8 +20,8 @@ interface Props {
   valuePlaceholder?: string;
   keySuggestions?: string[];
   valueSuggestions?: (key: string) => string[];
-  /** Headers mask credentials until revealed. */
-  maskSensitive?: boolean;
+  /** Per row, whether the host counts its value as a credential, masked until revealed. */
+  sensitive?: boolean[];
   /** Path parameters have fixed names and no delete. */
   fixedKeys?: boolean;
   deleteTooltip?: string;
@@ -80,7 +80,7 @@ export function KeyValueTable(props: Props) {
       key: 'value',
       render: (_: unknown, row: KeyValueRow, index: number) => {
         const value = row.value ?? '';
-        const sensitive = props.maskSensitive === true && isSensitiveHeader(row.key);
+        const sensitive = props.sensitive?.[index] === true;
         if (sensitive && value !== '' && !revealed.has(index)) {
           return (
             <Input
