@@ -26,12 +26,12 @@
 #include "config/host_config.h"
 #include "desktop/desktop_shell.h"
 #include "dialogs/gtk_dialogs.h"
+#include "engine/secret_sync.h"
 #include "glib_executor.h"
 #include "platform/app_paths.h"
 #include "platform/kv_storage.h"
 #include "secrets/classify.h"
 #include "secrets/keyring_vault.h"
-#include "secrets/secret_sync.h"
 #include "secrets/secret_vault.h"
 #include "serve/serve_server.h"
 #include "specs/import_hook.h"
@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
   } else {
     secretVault = std::make_unique<vorlent::secrets::FileSecretVault>(*dataDir);
   }
-  vorlent::secrets::SecretSync secretSync(
+  vorlent::engine::SecretSync secretSync(
       *app.store, *secretVault,
       [&storeBridge](const std::string& level, const std::string& message) {
         std::fprintf(stderr, "vorlent: %s\n", message.c_str());

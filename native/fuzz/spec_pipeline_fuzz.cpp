@@ -9,8 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "specs/json_reader.h"
-#include "specs/json_tape.h"
+#include "io/json_view.h"
+#include "model/json_io.h"
+#include "platform/text.h"
 #include "specs/operation_render.h"
 #include "specs/operation_search.h"
 #include "specs/quick_convert.h"
@@ -33,24 +34,6 @@ bool holdsInfinity(const Json& json) {
   return false;
 }
 
-// The direct JSON reader must give exactly the library's value, or leave the text to it. The
-// one text it reads that the library refuses holds a number too big for a double.
-void compareJsonReaders(std::string_view text) {
-  auto fast = readJsonFast(text, 64);
-  if (!fast) return;
-  Json expected;
-  try {
-    expected = Json::parse(text);
-  } catch (const Json::out_of_range&) {
-    if (!holdsInfinity(*fast)) std::abort();
-    return;
-  } catch (const std::exception&) {
-    std::abort();  // read text the library refuses
-  }
-  auto dump = [](const Json& json) { return json.dump(-1, ' ', true); };
-  if (dump(*fast) != dump(expected)) std::abort();
-}
-
 // Same values with the same kinds of number all the way down.
 bool sameTree(const Json& a, const Json& b) {
   if (a.type() != b.type() || a.size() != b.size()) return false;
@@ -69,26 +52,51 @@ bool sameTree(const Json& a, const Json& b) {
   return a.dump() == b.dump();
 }
 
-// A text the tape takes must read as the general reader reads it, and its references must be
-// followed with the same issues.
-void compareTapeReader(std::string_view text) {
-  auto tape = JsonTape::read(trimSpecText(text), 64);
-  if (!tape) return;
-  auto general = readJsonFast(trimSpecText(text), 64);
-  if (!general || !sameTree(tapeToJson(tape->root()), *general)) std::abort();
+// A text the fast reader takes must read exactly as the library reads it, and its references
+// must be followed with the same issues.
+void compareFastReader(std::string_view text) {
+  auto fast = vorlent::io::FastJsonDocument::parse(vorlent::platform::trim(text), 64, 0);
+  if (!fast) return;
+  Json general;
+  try {
+    general = Json::parse(vorlent::platform::trim(text));
+  } catch (const std::exception&) {
+    std::abort();  // read text the library refuses
+  }
+  if (!sameTree(fast->root().toJson(), general)) std::abort();
   RefOptions options;
   options.expandReadPartsOnly = true;
   options.skipSchemaResolution = text.size() % 2 == 0;
   options.responseContentUnread = options.skipSchemaResolution;
-  if (resolveTapeRefs(*tape, options).issues != resolveSpecRefs(*general, options).issues) {
+  if (resolveFastRefs(*fast, options).issues != resolveSpecRefs(general, options).issues) {
     std::abort();
   }
+}
+
+// Numbers past a double's range aside, the specification reader reads JSON as the library does.
+void compareJsonReaders(std::string_view text) {
+  // Past the nesting bound the reader refuses what the library would take.
+  if (vorlent::model::json_io::textTooDeepAt(vorlent::platform::trim(text), ParseLimits{}.maxDepth) !=
+      std::string_view::npos) {
+    return;
+  }
+  auto parsed = parseJsonOrYaml(text, true);
+  Json expected;
+  try {
+    expected = Json::parse(vorlent::platform::trim(text));
+  } catch (const Json::out_of_range&) {
+    if (parsed.ok && !holdsInfinity(parsed.data)) std::abort();
+    return;
+  } catch (const std::exception&) {
+    return;  // YAML, or no document at all
+  }
+  if (!parsed.ok || !sameTree(parsed.data, expected)) std::abort();
 }
 
 void exercise(std::string_view text, bool recurse) {
   if (recurse) {
     compareJsonReaders(text);
-    compareTapeReader(text);
+    compareFastReader(text);
   }
   PipelineOptions options;
   // A tighter bound than the default keeps every run fast; the checks are the same.

@@ -15,13 +15,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text.h"
 #include "platform/utf8.h"
 #include "transport/content.h"
 #include "transport/query.h"
 #include "transport/request_headers.h"
 #include "transport/response_headers.h"
 #include "transport/send_options.h"
-#include "transport/text.h"
 #include "transport/url.h"
 #include "transport/url_guard.h"
 
@@ -59,7 +59,7 @@ void checkQuery(std::string_view text) {
   for (const auto& row : rows) {
     require(!row.key.empty());
     // Blank keys are not written, and text that did not decode is kept raw; both are fine.
-    const bool blank = text::trim(row.key).empty();
+    const bool blank = platform::trim(row.key).empty();
     if (blank || !isUtf8(row.key) || (row.value && !isUtf8(*row.value))) continue;
     comparable.push_back(row);
   }

@@ -56,7 +56,6 @@ void CurlCommands::registerCommands(CommandTable& table) {
     Json out = {{"unresolved", preview.unresolvedLines},
                 {"environment", preview.environment},
                 {"method", preview.method},
-                {"methodColor", preview.methodColor},
                 {"url", preview.url},
                 {"bodyType", preview.bodyType},
                 {"headers", pairs(preview.headers)},

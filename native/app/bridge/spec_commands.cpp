@@ -45,9 +45,9 @@ specs::ImportPreview preview(const Args& args, const specs::SpecText& source) {
   return specs::previewSpec(source, source.source.type == "paste", options);
 }
 
-Json summaryJson(const store::SpecSummary& summary) {
+Json summaryJson(const model::SpecSummary& summary) {
   Json json;
-  store::to_json(json, summary);
+  model::to_json(json, summary);
   return json;
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/text.h"
+
 namespace vorlent::dialogs {
 
 namespace {
@@ -85,9 +87,7 @@ Result<SaveDialogOptions> parseSaveDialogOptions(const Json& options) {
 Status checkOpenableLink(std::string_view link) {
   const auto colon = link.find(':');
   if (colon == std::string_view::npos) return Status::failure("Not a link: " + std::string(link));
-  std::string scheme(link.substr(0, colon));
-  std::transform(scheme.begin(), scheme.end(), scheme.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string scheme = platform::toLowerAscii(link.substr(0, colon));
   const bool web = (scheme == "http" || scheme == "https") &&
                    link.substr(colon).starts_with("://") && link.size() > colon + 3;
   const bool mail = scheme == "mailto" && link.size() > colon + 1;

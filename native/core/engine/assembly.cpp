@@ -5,22 +5,16 @@
 
 #include "engine/variables.h"
 #include "platform/base64.h"
+#include "platform/percent.h"
+#include "platform/text.h"
 #include "platform/utf8.h"
 #include "transport/query.h"
-#include "transport/text.h"
 
 namespace vorlent::engine {
 
 namespace {
 
 using transport::OptionRow;
-
-std::string upperAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
 
 bool carriesBody(std::string_view method) {
   return method == "POST" || method == "PUT" || method == "PATCH" || method == "DELETE";
@@ -74,7 +68,7 @@ Result<std::string> authorizationValue(const model::AuthConfig& auth) {
 }
 
 bool isCookieHeader(std::string_view key) {
-  return transport::text::toLowerAscii(key) == "cookie";
+  return platform::toLowerAscii(key) == "cookie";
 }
 
 void addApiKeyCookie(std::vector<OptionRow>& headers, const std::string& pair) {
@@ -88,28 +82,8 @@ void addApiKeyCookie(std::vector<OptionRow>& headers, const std::string& pair) {
   headers.push_back({"Cookie", pair});
 }
 
-bool isFormUnreserved(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '*' ||
-         c == '-' || c == '.' || c == '_';
-}
-
 std::string formEncode(std::string_view text) {
-  static constexpr std::string_view kHex = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (isFormUnreserved(c)) {
-      out += ch;
-    } else if (c == ' ') {
-      out += '+';
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0x0F];
-    }
-  }
-  return out;
+  return platform::percentEncode(text, platform::PercentSet::Form);
 }
 
 // As formEncode, but placeholders still in the text stay as written, so that in history a
@@ -167,7 +141,7 @@ bool isApiKeyEffective(const model::AuthConfig& auth) {
 
 bool isManualAuthorizationRow(const model::KeyValueRow& row) {
   return isSwitchedOn(row) &&
-         transport::text::toLowerAscii(transport::text::trim(row.key)) == "authorization";
+         platform::toLowerAscii(platform::trim(row.key)) == "authorization";
 }
 
 std::vector<std::string> validateHeaders(const std::vector<OptionRow>& headers) {
@@ -191,7 +165,7 @@ Result<transport::SendRequestOptions> assembleRequest(const model::RequestSpec& 
                                                       const model::RequestSpec& unresolved,
                                                       const model::RequestSettings& global) {
   transport::SendRequestOptions options;
-  options.method = resolved.method.empty() ? "GET" : upperAscii(resolved.method);
+  options.method = resolved.method.empty() ? "GET" : platform::toUpperAscii(resolved.method);
   // A query typed into the URL is not sent: the rows are the query, and requests imported with
   // both would otherwise send it twice.
   options.url = transport::stripQuery(resolved.url);
@@ -251,7 +225,7 @@ Result<transport::SendRequestOptions> assembleRequest(const model::RequestSpec& 
 }
 
 std::string bodyTextForHistory(const model::RequestSpec& resolved) {
-  if (!attachesBody(resolved, upperAscii(resolved.method))) return {};
+  if (!attachesBody(resolved, platform::toUpperAscii(resolved.method))) return {};
   const model::RequestBody& body = resolved.body;
   if (resolved.bodyType == "json") return body.json;
   if (resolved.bodyType == "raw") return body.raw;

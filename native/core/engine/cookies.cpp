@@ -5,14 +5,11 @@
 #include <memory>
 #include <utility>
 
+#include "platform/text.h"
 #include "transport/url.h"
 
 namespace vorlent::engine {
 namespace {
-
-bool isBlank(char c) {
-  return c == ' ' || c == '\t';
-}
 
 bool isTokenChar(char c) {
   const auto code = static_cast<unsigned char>(c);
@@ -21,18 +18,11 @@ bool isTokenChar(char c) {
   return kSeparators.find(c) == std::string_view::npos;
 }
 
-std::string_view trim(std::string_view text) {
-  const auto edge = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!text.empty() && edge(text.front())) text.remove_prefix(1);
-  while (!text.empty() && edge(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 // Whether the comma at `at` starts a new cookie: blanks, a token, then "=".
 bool startsNextCookie(std::string_view text, std::size_t at) {
   std::size_t i = at + 1;
-  if (i >= text.size() || !isBlank(text[i])) return false;
-  while (i < text.size() && isBlank(text[i])) ++i;
+  if (i >= text.size() || !platform::isHttpSpace(text[i])) return false;
+  while (i < text.size() && platform::isHttpSpace(text[i])) ++i;
   const std::size_t tokenStart = i;
   while (i < text.size() && isTokenChar(text[i])) ++i;
   return i > tokenStart && i < text.size() && text[i] == '=';
@@ -114,7 +104,7 @@ std::vector<std::string> splitSetCookieText(std::string_view text) {
   std::vector<std::string> out;
   std::size_t start = 0;
   const auto take = [&](std::size_t end) {
-    const auto piece = trim(text.substr(start, end - start));
+    const auto piece = platform::trimAsciiSpace(text.substr(start, end - start));
     if (!piece.empty()) out.emplace_back(piece);
   };
   for (std::size_t i = 0; i < text.size(); ++i) {

@@ -3,33 +3,25 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/text.h"
+
 namespace vorlent::engine {
 namespace {
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-bool containsIgnoringCase(std::string_view haystack, const std::string& loweredNeedle) {
-  return lower(haystack).find(loweredNeedle) != std::string::npos;
-}
-
 bool matchesSearch(const model::HistoryEntry& entry, const std::string& search) {
   if (search.empty()) return true;
-  const std::string needle = lower(search);
-  if (containsIgnoringCase(entry.request.method, needle)) return true;
-  if (containsIgnoringCase(entry.request.url, needle)) return true;
-  if (entry.status && containsIgnoringCase(std::to_string(*entry.status), needle)) return true;
+  const std::string_view needle = search;
+  if (platform::containsIgnoreCase(entry.request.method, needle)) return true;
+  if (platform::containsIgnoreCase(entry.request.url, needle)) return true;
+  if (entry.status && platform::containsIgnoreCase(std::to_string(*entry.status), needle)) {
+    return true;
+  }
   if (entry.tags) {
     for (const auto& tag : *entry.tags) {
-      if (containsIgnoringCase(tag, needle)) return true;
+      if (platform::containsIgnoreCase(tag, needle)) return true;
     }
   }
-  return entry.notes && containsIgnoringCase(*entry.notes, needle);
+  return entry.notes && platform::containsIgnoreCase(*entry.notes, needle);
 }
 
 bool matchesStatus(const model::HistoryEntry& entry, const std::string& statusClass) {
@@ -138,7 +130,7 @@ model::RequestSpec requestFromHistory(const model::HistoryEntry& entry) {
   spec.url = entry.request.url;
   std::optional<std::string> authorization;
   for (const auto& [name, value] : entry.request.headers) {
-    if (lower(name) == "authorization") {
+    if (platform::equalsIgnoreCase(name, "authorization")) {
       authorization = value;
       continue;
     }

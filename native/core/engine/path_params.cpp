@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "transport/query.h"
+#include "platform/percent.h"
 
 namespace vorlent::engine {
 
@@ -80,7 +80,8 @@ std::string applyPathParams(std::string_view url,
   for (const model::KeyValueRow& row : pathParams) {
     if (!supplies(row)) continue;
     const std::string token = "{" + row.key + "}";
-    const std::string value = transport::encodeUriComponent(row.valueText());
+    const std::string value =
+        platform::percentEncode(row.valueText(), platform::PercentSet::Component);
     std::string replaced;
     std::size_t copied = 0;
     for (std::size_t at = out.find(token); at != std::string::npos; at = out.find(token, copied)) {

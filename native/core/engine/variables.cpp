@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
-#include "transport/text.h"
+#include "platform/text.h"
 
 namespace vorlent::engine {
 
@@ -28,7 +28,7 @@ void forEachPlaceholder(std::string_view text, Found&& found) {
     std::size_t end = open + 2;
     while (end < text.size() && text[end] != '{' && text[end] != '}') ++end;
     if (end > open + 2 && end + 1 < text.size() && text[end] == '}' && text[end + 1] == '}') {
-      found(open, end + 2, transport::text::trim(text.substr(open + 2, end - open - 2)));
+      found(open, end + 2, platform::trim(text.substr(open + 2, end - open - 2)));
       pos = end + 2;
     } else {
       pos = open + 1;

@@ -11,17 +11,18 @@
 
 #include "model/tree.h"
 #include "platform/base64.h"
+#include "platform/percent.h"
+#include "platform/text.h"
 #include "transport/query.h"
-#include "transport/text.h"
 
 namespace vorlent::io {
 
 namespace {
 
 using model::KeyValueRow;
-using transport::text::containsIgnoreCase;
-using transport::text::equalsIgnoreCase;
-using transport::text::trim;
+using platform::containsIgnoreCase;
+using platform::equalsIgnoreCase;
+using platform::trim;
 
 bool isJsonSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -127,8 +128,8 @@ std::string urlEncodedBody(const std::vector<KeyValueRow>& rows) {
   for (const KeyValueRow& row : rows) {
     if (!row.isEnabled()) continue;
     if (!out.empty()) out.push_back('&');
-    out += transport::encodeUriComponent(row.key) + "=" +
-           transport::encodeUriComponent(row.valueText());
+    out += platform::percentEncode(row.key, platform::PercentSet::Component) + "=" +
+           platform::percentEncode(row.valueText(), platform::PercentSet::Component);
   }
   return out;
 }
@@ -436,15 +437,6 @@ RequestPreview buildRequestPreview(const RequestPreviewInput& input) {
   }
   preview.environment = input.environmentName.value_or("None Selected");
   preview.method = request.method;
-  static const std::pair<const char*, const char*> kColors[] = {{"GET", "green"},
-                                                                {"POST", "blue"},
-                                                                {"PUT", "orange"},
-                                                                {"DELETE", "red"},
-                                                                {"PATCH", "purple"}};
-  preview.methodColor = "default";
-  for (const auto& [method, color] : kColors) {
-    if (request.method == method) preview.methodColor = color;
-  }
   const std::string url = urlWithParams(request);
   preview.url = url.empty() ? "(empty)" : url;
   preview.bodyType = request.bodyType;
@@ -508,7 +500,7 @@ RequestPreview buildRequestPreview(const RequestPreviewInput& input) {
                                      maskSensitiveValue(auth.apiKey->key, auth.apiKey->value));
   }
 
-  preview.authType = transport::text::toLowerAscii(auth.type);
+  preview.authType = platform::toLowerAscii(auth.type);
   for (char& c : preview.authType) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }

@@ -73,8 +73,7 @@ struct RequestPreview {
   std::vector<std::string> unresolvedLines;  // "{{name}} in <location>"
   std::string environment;                   // the name or "None Selected"
   std::string method;
-  std::string methodColor;  // "green", "blue", "orange", "red", "purple" or "default"
-  std::string url;          // "(empty)" when none
+  std::string url;  // "(empty)" when none
   std::string bodyType;
   std::vector<std::pair<std::string, std::string>> headers;
   std::vector<std::pair<std::string, std::string>> queryParams;

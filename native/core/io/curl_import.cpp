@@ -12,16 +12,16 @@
 
 #include "io/curl_options.h"
 #include "model/id.h"
-#include "transport/query.h"
-#include "transport/text.h"
+#include "platform/percent.h"
+#include "platform/text.h"
 
 namespace vorlent::io {
 
 namespace {
 
 using model::KeyValueRow;
-using transport::text::equalsIgnoreCase;
-using transport::text::toLowerAscii;
+using platform::equalsIgnoreCase;
+using platform::toLowerAscii;
 
 bool contains(const std::vector<std::string_view>& list, std::string_view word) {
   return std::find(list.begin(), list.end(), word) != list.end();
@@ -41,16 +41,12 @@ std::string quotedText(std::string_view text) {
 
 // A malformed escape (a lone "%" is common in pasted URLs) keeps the piece as written, so one
 // bad escape loses nothing.
-std::string decodeOrKeep(std::string_view text) {
-  if (auto decoded = transport::decodeUriComponent(text)) return std::move(*decoded);
-  return std::string(text);
+std::string decodeQueryPiece(std::string_view text) {
+  return platform::percentDecodeOrKeep(text, platform::PlusSign::Literal);
 }
 
 std::string decodeFormPiece(std::string_view text) {
-  std::string spaced(text);
-  std::replace(spaced.begin(), spaced.end(), '+', ' ');
-  if (auto decoded = transport::decodeUriComponent(spaced)) return std::move(*decoded);
-  return std::string(text);
+  return platform::percentDecodeOrKeep(text, platform::PlusSign::Space);
 }
 
 template <typename Decode>
@@ -83,7 +79,7 @@ std::vector<KeyValueRow> decodeUrlEncodedPairs(std::string_view text) {
 }
 
 std::vector<KeyValueRow> decodeQueryPairs(std::string_view text) {
-  return splitPairs(text, decodeOrKeep);
+  return splitPairs(text, decodeQueryPiece);
 }
 
 KeyValueRow headerRow(std::string key, std::string value) {
@@ -119,18 +115,14 @@ void setAuth(CurlParseState& state, model::AuthConfig auth) {
   state.auth = std::move(auth);
 }
 
-bool isHttpSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
 // "<scheme> <token>" with the scheme in any case and white space between; the token or none.
 std::optional<std::string> schemeToken(std::string_view value, std::string_view scheme) {
-  if (value.size() <= scheme.size() || !transport::text::startsWithIgnoreCase(value, scheme)) {
+  if (value.size() <= scheme.size() || !platform::startsWithIgnoreCase(value, scheme)) {
     return std::nullopt;
   }
   std::string_view rest = value.substr(scheme.size());
-  if (!isHttpSpace(rest.front())) return std::nullopt;
-  while (!rest.empty() && isHttpSpace(rest.front())) rest.remove_prefix(1);
+  if (!platform::isAsciiSpace(rest.front())) return std::nullopt;
+  while (!rest.empty() && platform::isAsciiSpace(rest.front())) rest.remove_prefix(1);
   if (rest.empty()) return std::nullopt;
   return std::string(rest);
 }
@@ -155,8 +147,8 @@ void applyHeader(CurlParseState& state, const std::string& flag, const std::stri
               "Invalid header format: " + quotedText(value) + ". Expected \"Key: Value\".", value));
     return;
   }
-  std::string name(transport::text::trim(std::string_view(value).substr(0, colon)));
-  std::string headerValue(transport::text::trim(std::string_view(value).substr(colon + 1)));
+  std::string name(platform::trim(std::string_view(value).substr(0, colon)));
+  std::string headerValue(platform::trim(std::string_view(value).substr(colon + 1)));
   if (equalsIgnoreCase(name, "authorization")) {
     if (auto token = schemeToken(headerValue, "Bearer")) {
       model::AuthConfig auth;
@@ -206,7 +198,9 @@ void keyFileWarning(CurlParseState& state, const std::string& flag, const std::s
 
 std::optional<std::string> urlEncodedPiece(CurlParseState& state, const std::string& flag,
                                            const std::string& value) {
-  using transport::encodeUriComponent;
+  const auto encode = [](std::string_view text) {
+    return platform::percentEncode(text, platform::PercentSet::Component);
+  };
   const auto fileWarning = [&](const std::string& file, const std::string& name) {
     keyFileWarning(state, flag, file, name, value);
   };
@@ -231,11 +225,11 @@ std::optional<std::string> urlEncodedPiece(CurlParseState& state, const std::str
     fileWarning(value.substr(eq + 2), name);
     return name + "=";
   }
-  if (eq == 0) return encodeUriComponent(std::string_view(value).substr(1));
+  if (eq == 0) return encode(std::string_view(value).substr(1));
   if (eq != std::string::npos) {
-    return value.substr(0, eq + 1) + encodeUriComponent(std::string_view(value).substr(eq + 1));
+    return value.substr(0, eq + 1) + encode(std::string_view(value).substr(eq + 1));
   }
-  return encodeUriComponent(value);
+  return encode(value);
 }
 
 // Removes a ";<name>=..." segment (name in any case) up to the next ";" and gives its value.
@@ -582,7 +576,7 @@ std::optional<NameParts> nameParts(std::string_view url) {
   }
   if (!port.empty()) {
     port.remove_prefix(1);
-    if (!std::all_of(port.begin(), port.end(), transport::text::isAsciiDigit)) return std::nullopt;
+    if (!std::all_of(port.begin(), port.end(), platform::isAsciiDigit)) return std::nullopt;
   }
   if (host.empty()) return std::nullopt;
   for (const char c : host) {
@@ -733,8 +727,10 @@ std::string uploadUrl(const std::string& url, const std::string& file) {
   if (name.empty() || name == "-" || name == ".") return url;
   const std::size_t scheme = url.find("://");
   const std::size_t pathStart = url.find('/', scheme == std::string::npos ? 0 : scheme + 3);
-  if (pathStart == std::string::npos) return url + "/" + transport::encodeUriComponent(name);
-  if (url.ends_with('/')) return url + transport::encodeUriComponent(name);
+  if (pathStart == std::string::npos)
+    return url + "/" + platform::percentEncode(name, platform::PercentSet::Component);
+  if (url.ends_with('/'))
+    return url + platform::percentEncode(name, platform::PercentSet::Component);
   return url;
 }
 
@@ -747,7 +743,7 @@ std::variant<ParsedCurlRequest, CurlIssue> convertCommand(std::string_view comma
   if (state.url.empty()) {
     return issue(CurlSeverity::Error, "NO_URL", "No URL found in curl command.");
   }
-  const std::string_view trimmedUrl = transport::text::trim(state.url);
+  const std::string_view trimmedUrl = platform::trim(state.url);
   if (trimmedUrl.starts_with('{') || trimmedUrl.starts_with('[')) {
     return invalidUrlIssue(state.url);
   }
@@ -836,7 +832,7 @@ std::optional<CurlIssue> checkShellExpansion(const Token& word) {
          for (std::size_t i = 0; i + 1 < t.size(); ++i) {
            if (t[i] != '$' || !nameStart(t[i + 1])) continue;
            std::size_t end = i + 2;
-           while (end < t.size() && (nameStart(t[end]) || transport::text::isAsciiDigit(t[end]))) {
+           while (end < t.size() && (nameStart(t[end]) || platform::isAsciiDigit(t[end]))) {
              ++end;
            }
            return std::string(t.substr(i, end - i));

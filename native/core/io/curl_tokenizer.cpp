@@ -7,16 +7,12 @@
 #include <vector>
 
 #include "io/curl_import.h"
+#include "platform/text.h"
 #include "platform/utf8.h"
-#include "transport/text.h"
 
 namespace vorlent::io {
 
 namespace {
-
-bool isBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
 
 bool isWordChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
@@ -30,7 +26,7 @@ std::string normaliseProgramWord(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     const bool boundaryBefore = i == 0 || !isWordChar(text[i - 1]);
-    if (boundaryBefore && transport::text::startsWithIgnoreCase(text.substr(i), kExe)) {
+    if (boundaryBefore && platform::startsWithIgnoreCase(text.substr(i), kExe)) {
       const std::size_t end = i + kExe.size();
       if (end == text.size() || !isWordChar(text[end])) {
         out += "curl";
@@ -56,7 +52,7 @@ std::string joinContinuations(std::string_view text, std::string_view markers) {
       if (j < text.size() && text[j] == '\r') ++j;
       if (j < text.size() && text[j] == '\n') {
         ++j;
-        while (j < text.size() && isBlank(text[j])) ++j;
+        while (j < text.size() && platform::isJsonSpace(text[j])) ++j;
         out.push_back(' ');
         i = j;
         continue;
@@ -66,12 +62,6 @@ std::string joinContinuations(std::string_view text, std::string_view markers) {
     ++i;
   }
   return out;
-}
-
-std::string_view trimBlanks(std::string_view text) {
-  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-  return text;
 }
 
 // --- Unix and PowerShell: the quoting is read straight from the command text. -------------
@@ -127,18 +117,11 @@ char powerShellEscape(char c) {
   }
 }
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Up to `limit` digits of base 8 or 16 from `i`; the value, and `i` moved past them.
 char32_t readDigits(std::string_view text, std::size_t& i, std::size_t limit, int base) {
   char32_t value = 0;
   for (std::size_t count = 0; count < limit && i < text.size(); ++count, ++i) {
-    const int digit = hexDigit(text[i]);
+    const int digit = platform::hexDigitValue(text[i]);
     if (digit < 0 || digit >= base) break;
     value = value * static_cast<char32_t>(base) + static_cast<char32_t>(digit);
   }
@@ -245,10 +228,10 @@ std::vector<Token> tokenizeQuotedShell(std::string_view text, bool powerShell) {
   std::size_t i = 0;
   const std::size_t n = text.size();
   while (i < n) {
-    while (i < n && isBlank(text[i])) ++i;
+    while (i < n && platform::isJsonSpace(text[i])) ++i;
     if (i >= n) break;
     WordBuilder word;
-    while (i < n && !isBlank(text[i])) {
+    while (i < n && !platform::isJsonSpace(text[i])) {
       const char c = text[i];
       if (!powerShell && startsAnsiCQuote(text, i)) {
         if (text[i + 1] == '\'') {
@@ -309,9 +292,9 @@ std::vector<Token> tokenizeQuotedShell(std::string_view text, bool powerShell) {
       } else {
         const char escape = powerShell ? '`' : '\\';
         std::string piece;
-        while (i < n && !isBlank(text[i]) && text[i] != '"' && text[i] != '\'' &&
+        while (i < n && !platform::isJsonSpace(text[i]) && text[i] != '"' && text[i] != '\'' &&
                (powerShell || !startsAnsiCQuote(text, i))) {
-          if (text[i] == escape && i + 1 < n && !isBlank(text[i + 1])) {
+          if (text[i] == escape && i + 1 < n && !platform::isJsonSpace(text[i + 1])) {
             piece.push_back(powerShell ? powerShellEscape(text[i + 1]) : text[i + 1]);
             i += 2;
             continue;
@@ -367,11 +350,11 @@ std::vector<Token> tokenizeRuntimeCommandLine(std::string_view text) {
   std::size_t i = 0;
   const std::size_t n = text.size();
   while (i < n) {
-    while (i < n && isBlank(text[i])) ++i;
+    while (i < n && platform::isJsonSpace(text[i])) ++i;
     if (i >= n) break;
     Token token;
     bool inQuote = false;
-    while (i < n && (inQuote || !isBlank(text[i]))) {
+    while (i < n && (inQuote || !platform::isJsonSpace(text[i]))) {
       if (text[i] == '\\') {
         std::size_t count = 0;
         while (i < n && text[i] == '\\') {
@@ -412,12 +395,12 @@ std::vector<Token> tokenizeRuntimeCommandLine(std::string_view text) {
 }  // namespace
 
 bool isCurlCommand(std::string_view text) {
-  const std::string_view trimmed = transport::text::trim(text);
+  const std::string_view trimmed = platform::trim(text);
   for (const std::string_view word : {std::string_view("curl.exe"), std::string_view("curl")}) {
-    if (trimmed.size() > word.size() && transport::text::startsWithIgnoreCase(trimmed, word)) {
+    if (trimmed.size() > word.size() && platform::startsWithIgnoreCase(trimmed, word)) {
       // Any white space the page's trim knows, no-break and ideographic spaces included.
       const std::string_view rest = trimmed.substr(word.size());
-      if (transport::text::trim(rest).size() < rest.size()) return true;
+      if (platform::trim(rest).size() < rest.size()) return true;
     }
   }
   return false;
@@ -442,8 +425,7 @@ CurlShell detectCurlShell(std::string_view text) {
   }
   if (backTickContinuation) return CurlShell::PowerShell;
   // Escaped quotes and dollars are PowerShell's only on a line that calls curl.exe.
-  if (powerShellEscapes &&
-      transport::text::startsWithIgnoreCase(transport::text::trim(text), "curl.exe")) {
+  if (powerShellEscapes && platform::startsWithIgnoreCase(platform::trim(text), "curl.exe")) {
     return CurlShell::PowerShell;
   }
   return CurlShell::Unix;
@@ -460,7 +442,7 @@ std::vector<std::string> splitCurlCommands(std::string_view text, CurlShell shel
   bool open = false;
   const auto close = [&] {
     if (open) {
-      const std::string_view trimmed = trimBlanks(current);
+      const std::string_view trimmed = platform::trimJsonSpace(current);
       if (!trimmed.empty()) commands.emplace_back(trimmed);
     }
     current.clear();
@@ -471,7 +453,7 @@ std::vector<std::string> splitCurlCommands(std::string_view text, CurlShell shel
     const std::size_t lf = rest.find('\n');
     std::string_view line = rest.substr(0, lf);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    line = trimBlanks(line);
+    line = platform::trimJsonSpace(line);
     if (line.empty() || line.front() == '#') {
       close();
     } else if (line == "curl" || line.starts_with("curl ")) {
@@ -493,7 +475,7 @@ std::vector<Token> tokenizeCurlCommand(std::string_view command, CurlShell shell
   if (shell == CurlShell::Auto) shell = detectCurlShell(command);
   if (command.starts_with("curl")) {
     command.remove_prefix(4);
-    while (!command.empty() && isBlank(command.front())) command.remove_prefix(1);
+    while (!command.empty() && platform::isJsonSpace(command.front())) command.remove_prefix(1);
   }
   switch (shell) {
     case CurlShell::Cmd:

@@ -4,25 +4,11 @@
 #include <cctype>
 #include <unordered_map>
 
-#include "io/json_text.h"
+#include "platform/iso_time.h"
+#include "platform/text.h"
 
 namespace vorlent::io {
 namespace {
-
-bool isBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-std::string_view trimEnd(std::string_view text) {
-  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 // Lines split on LF, CRLF or a lone CR.
 std::vector<std::string_view> splitLines(std::string_view text) {
@@ -98,26 +84,19 @@ bool needsQuotes(std::string_view value) {
   return value.find_first_of(std::string_view(" \n\t\"'#$\\\r\f\v")) != std::string_view::npos;
 }
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
-
 }  // namespace
 
 model::TextMap parseDotenv(std::string_view text) {
   OrderedValues out;
   const std::vector<std::string_view> lines = splitLines(text);
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string_view trimmed = trim(lines[i]);
+    const std::string_view trimmed = platform::trimAsciiSpace(lines[i]);
     if (trimmed.empty() || trimmed.front() == '#') continue;
     const std::size_t eq = lines[i].find('=');
     if (eq == std::string_view::npos) continue;
-    const std::string_view name = trim(lines[i].substr(0, eq));
+    const std::string_view name = platform::trimAsciiSpace(lines[i].substr(0, eq));
     if (name.empty()) continue;
-    const std::string_view value = trim(lines[i].substr(eq + 1));
+    const std::string_view value = platform::trimAsciiSpace(lines[i].substr(eq + 1));
     const char quote = value.empty() ? '\0' : value.front();
     if ((quote == '"' || quote == '\'') && value.size() >= 2 && value.back() == quote) {
       out.set(name, decodeEscapes(value.substr(1, value.size() - 2)));
@@ -127,7 +106,7 @@ model::TextMap parseDotenv(std::string_view text) {
       bool closed = false;
       std::size_t j = i + 1;
       for (; j < lines.size(); ++j) {
-        const std::string_view line = trimEnd(lines[j]);
+        const std::string_view line = platform::trimAsciiSpaceEnd(lines[j]);
         collected += '\n';
         if (!line.empty() && line.back() == quote) {
           collected += line.substr(0, line.size() - 1);
@@ -151,22 +130,21 @@ model::TextMap parseDotenv(std::string_view text) {
 
 bool isDotenv(std::string_view text) {
   for (const std::string_view line : splitLines(text)) {
-    const std::string_view trimmed = trim(line);
+    const std::string_view trimmed = platform::trimAsciiSpace(line);
     if (trimmed.empty() || trimmed.front() == '#') continue;
     const std::size_t eq = line.find('=');
     if (eq == std::string_view::npos || eq == 0) continue;
-    if (isPlainName(trim(line.substr(0, eq)))) return true;
+    if (isPlainName(platform::trimAsciiSpace(line.substr(0, eq)))) return true;
   }
   return false;
 }
 
 std::string serializeDotenv(const model::TextMap& variables,
                             std::chrono::system_clock::time_point generated) {
-  std::string out =
-      "# Environment variables exported from Vorlent\n# Generated: " + isoTimestamp(generated) +
-      "\n";
+  std::string out = "# Environment variables exported from Vorlent\n# Generated: " +
+                    platform::formatIsoTime(generated) + "\n";
   for (const auto& [name, value] : variables) {
-    if (trim(name).empty()) continue;
+    if (platform::trimAsciiSpace(name).empty()) continue;
     out += '\n';
     out += name;
     out += '=';
@@ -287,7 +265,7 @@ std::vector<std::string> sensitiveDotenvNames(const model::TextMap& variables) {
       "key", "secret", "token", "password", "auth", "credential", "api_key", "apikey", "private"};
   std::vector<std::string> out;
   for (const auto& [name, value] : variables) {
-    const std::string key = lower(name);
+    const std::string key = platform::toLowerAscii(name);
     for (const std::string_view word : words) {
       if (key.find(word) != std::string::npos) {
         out.push_back(name);
@@ -301,8 +279,8 @@ std::vector<std::string> sensitiveDotenvNames(const model::TextMap& variables) {
 std::string dotenvFileName(std::string_view environmentName) {
   std::string out;
   bool inSpace = false;
-  for (const char c : lower(environmentName)) {
-    if (isBlank(c)) {
+  for (const char c : platform::toLowerAscii(environmentName)) {
+    if (platform::isAsciiSpace(c)) {
       if (!inSpace) out += '_';
       inSpace = true;
     } else {

@@ -7,6 +7,7 @@
 #include "io/json_text.h"
 #include "io/json_view.h"
 #include "io/yaml_text.h"
+#include "platform/text.h"
 
 namespace vorlent::io {
 namespace {
@@ -69,10 +70,7 @@ std::string formatLabel(std::string_view key) {
   if (key == format::native || key == format::nativeEnvironment) return "Vorlent";
   if (key == format::postman) return "Postman";
   if (key == format::unknown) return "—";
-  std::string out(key);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return out;
+  return platform::toUpperAscii(key);
 }
 
 std::optional<Json> parseImportText(std::string_view text) {

@@ -1,14 +1,15 @@
 #pragma once
 
-// One read-only way to look at a parsed JSON value, whichever parser built it, so that the
-// importers walking big documents are written once. `JsonNode` views the general reader's
-// document (which also holds YAML), `FastNode` a document of the fast reader, which takes big
-// files in a fraction of the time and memory churn.
+// The one way big JSON texts are read: simdjson's document behind a small read-only view, so
+// that the importers and the specification pipeline walk big documents without building a
+// tree of one allocation per value. `JsonNode` gives the same view of the general reader's
+// tree (which also holds YAML), so walks can be written once for both.
 //
-// Both answer alike for every document the fast reader takes: an object that repeats a key
-// shows its last value, numbers print as the general reader prints them.
+// The fast reader only takes texts it reads exactly as the general reader does; for any other
+// text the caller uses the general reader, whose values and errors stay the reference.
 #include <simdjson.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -69,9 +70,15 @@ class FastNode {
   }
   [[nodiscard]] bool boolValue() const { return value_.get_bool().value_unsafe(); }
   [[nodiscard]] double numberValue() const;
+  // Text of a string value; only valid while the document lives.
   [[nodiscard]] std::string_view text() const { return value_.get_string().value_unsafe(); }
 
+  // Keys are distinct in a document of the fast reader, so the first match is the only one.
   [[nodiscard]] std::optional<FastNode> member(std::string_view key) const;
+  // The list element at `index`, or nothing when there is none or this is no list.
+  [[nodiscard]] std::optional<FastNode> element(std::size_t index) const;
+  // Members of an object or elements of a list; 0 for anything else.
+  [[nodiscard]] std::size_t size() const;
 
   template <typename Visit>
   void forEachElement(Visit&& visit) const {
@@ -81,7 +88,18 @@ class FastNode {
     for (simdjson::dom::element element : array) visit(FastNode(element));
   }
 
+  // Calls `visit(key, node)` for each member of an object, in order; nothing for other values.
+  template <typename Visit>
+  void forEachMember(Visit&& visit) const {
+    if (!isObject()) return;
+    const simdjson::dom::object object = value_.get_object().value_unsafe();
+    for (const simdjson::dom::key_value_pair field : object) {
+      visit(field.key, FastNode(field.value));
+    }
+  }
+
   [[nodiscard]] std::optional<std::string> scalarText() const;
+  // A copy in the general reader's shapes (non-negative whole numbers unsigned).
   [[nodiscard]] Json toJson() const;
 
  private:
@@ -95,9 +113,14 @@ class FastNode {
 class FastJsonDocument {
  public:
   // The document, or null when the fast reader does not take the text: not JSON, nesting
-  // deeper than maxImportDepth, or numbers it cannot hold (the general reader then decides).
-  // `text` is expected cleaned (cleanImportText); spare capacity of 64 bytes past its end saves
-  // a copy.
+  // deeper than `maxDepth`, or anything the general reader reads otherwise (a repeated key,
+  // `-0`, numbers simdjson cannot hold). When at least simdjson's padding of bytes past the
+  // text's end may be read (`readableAfter`, e.g. a string's spare capacity), the text is
+  // read where it lies; otherwise the parser reads a copy.
+  static std::unique_ptr<FastJsonDocument> parse(std::string_view text, std::size_t maxDepth,
+                                                 std::size_t readableAfter);
+  // An import text (cleanImportText leaves spare capacity past its end), nesting bounded by
+  // maxImportDepth.
   static std::unique_ptr<FastJsonDocument> parse(const std::string& text);
 
   FastJsonDocument(const FastJsonDocument&) = delete;

@@ -8,25 +8,13 @@
 #include "io/json_text.h"
 #include "io/json_view.h"
 #include "model/id.h"
+#include "platform/iso_time.h"
+#include "platform/text.h"
 
 namespace vorlent::io {
 namespace {
 
 using model::Collection;
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
-
-std::string_view trim(std::string_view text) {
-  const auto isSpace = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-  while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 struct OpenApiHook {
   std::mutex mutex;
@@ -156,7 +144,7 @@ std::string nativeCollectionText(const Collection& collection, Clock::time_point
   Json items = Json::array();
   for (const model::TreeItem& item : collection.items) items.push_back(item);
   file["items"] = std::move(items);
-  file["metadata"] = {{"exported", isoTimestamp(exported)}};
+  file["metadata"] = {{"exported", platform::formatIsoTime(exported)}};
   return dumpIndented(file);
 }
 
@@ -167,7 +155,7 @@ std::string nativeRequestText(const model::SavedRequest& request, Clock::time_po
   file["id"] = request.id;
   file["name"] = request.name;
   file["request"] = request.request;
-  file["metadata"] = {{"exported", isoTimestamp(exported)}};
+  file["metadata"] = {{"exported", platform::formatIsoTime(exported)}};
   return dumpIndented(file);
 }
 
@@ -218,8 +206,8 @@ Result<EnvironmentExport> exportEnvironment(const model::Environment& environmen
 std::string environmentExportFileName(std::string_view name) {
   std::string out;
   bool inSpace = false;
-  for (const char c : lower(name)) {
-    if (std::isspace(static_cast<unsigned char>(c)) != 0) {
+  for (const char c : platform::toLowerAscii(name)) {
+    if (platform::isAsciiSpace(c)) {
       if (!inSpace) out += '-';
       inSpace = true;
     } else {
@@ -326,15 +314,16 @@ std::optional<ImportedEnvironment> convertEnvironment(std::string_view text,
 
 EnvironmentValidation validateEnvironment(const std::optional<ImportedEnvironment>& environment) {
   if (!environment) return {false, environmentParseFailedMessage};
-  if (trim(environment->name).empty()) return {false, environmentNameMissingMessage};
+  if (platform::trimAsciiSpace(environment->name).empty())
+    return {false, environmentNameMissingMessage};
   return {true, {}};
 }
 
 std::string nextFreeName(std::string_view name, const std::vector<std::string>& taken) {
   const auto isTaken = [&](const std::string& candidate) {
-    const std::string key = lower(candidate);
+    const std::string key = platform::toLowerAscii(candidate);
     return std::any_of(taken.begin(), taken.end(),
-                       [&](const std::string& t) { return lower(t) == key; });
+                       [&](const std::string& t) { return platform::toLowerAscii(t) == key; });
   };
   std::string candidate(name);
   for (int n = 1; isTaken(candidate); ++n)
@@ -357,9 +346,10 @@ CollectionMatch matchExistingCollection(const std::optional<std::string>& import
       }
     }
   }
-  const std::string key = lower(trim(importedName));
+  const std::string key = platform::toLowerAscii(platform::trimAsciiSpace(importedName));
   for (const CollectionSummary& collection : existing) {
-    if (lower(trim(collection.name)) == key) match.suggestedIds.push_back(collection.id);
+    if (platform::toLowerAscii(platform::trimAsciiSpace(collection.name)) == key)
+      match.suggestedIds.push_back(collection.id);
   }
   return match;
 }

@@ -55,10 +55,6 @@ std::string nativeRequestText(const model::SavedRequest& request, Clock::time_po
 // `<name>_pellax.json` (with "collection" or "request" for an empty name), JSON.
 ExportFile exportToPellax(const model::Collection& collection,
                           Clock::time_point exported = Clock::now());
-inline ExportFile exportToKestrine(const model::Collection& collection,
-                                   Clock::time_point exported = Clock::now()) {
-  return exportToPellax(collection, exported);
-}
 ExportFile exportRequest(const model::SavedRequest& request,
                          Clock::time_point exported = Clock::now());
 

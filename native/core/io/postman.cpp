@@ -10,6 +10,7 @@
 #include "io/json_text.h"
 #include "io/json_view.h"
 #include "model/id.h"
+#include "platform/text.h"
 
 namespace vorlent::io {
 namespace {
@@ -18,12 +19,6 @@ using model::AuthConfig;
 using model::FormDataRow;
 using model::KeyValueRow;
 using model::RequestSpec;
-
-std::string upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return text;
-}
 
 // The converters below are templates over a node view (io/json_view.h): the collection import
 // runs on big files through the fast reader, and on documents the general reader built.
@@ -213,7 +208,7 @@ RequestSpec collectionRequest(const Node& request) {
     spec.url = std::string(request.text());
     return spec;
   }
-  if (auto method = textView(request, "method")) spec.method = upper(std::string(*method));
+  if (auto method = textView(request, "method")) spec.method = platform::toUpperAscii(*method);
   readRows(request, "header", spec.headers, [](const Node& e) { return collectionRow(e); });
   if (const auto url = request.member("url")) {
     spec.url = collectionUrl(*url);
@@ -460,7 +455,7 @@ Result<RequestSpec> singleRequest(const Json& request, const Substitutions& vari
   static constexpr std::array<std::string_view, 7> methods = {"GET",   "POST",    "PUT", "DELETE",
                                                               "PATCH", "OPTIONS", "HEAD"};
   if (auto method = textMember(request, "method")) {
-    std::string upperMethod = upper(*method);
+    std::string upperMethod = platform::toUpperAscii(*method);
     if (std::find(methods.begin(), methods.end(), upperMethod) != methods.end()) {
       spec.method = std::move(upperMethod);
     }

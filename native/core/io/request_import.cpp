@@ -4,7 +4,7 @@
 
 #include "io/curl_import.h"
 #include "io/postman.h"
-#include "transport/text.h"
+#include "platform/text.h"
 
 namespace vorlent::io {
 namespace {
@@ -54,7 +54,7 @@ R importRequestText(std::string_view format, std::string_view text,
                      format == request_format::openapi;
   if (!known) return R::failure("Unknown import format: " + std::string(format));
   // Blank as the page judges it, so the dialog and the host agree on what is empty.
-  if (transport::text::trim(text).empty()) {
+  if (platform::trim(text).empty()) {
     return R::failure(format == request_format::curl ? "Please enter a cURL command"
                                                      : "Please enter import content");
   }

@@ -99,9 +99,6 @@ Result<TreeItem> parseTreeItem(const ordered_json& json) {
 Result<SavedRequest> parseSavedRequest(const ordered_json& json) {
   return json_io::parse<SavedRequest>(json, "SavedRequest");
 }
-Result<Folder> parseFolder(const ordered_json& json) {
-  return json_io::parse<Folder>(json, "Folder");
-}
 Result<Collection> parseCollection(const ordered_json& json) {
   return json_io::parse<Collection>(json, "Collection");
 }

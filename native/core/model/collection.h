@@ -67,7 +67,6 @@ void from_json(const ordered_json& json, TreeItem& item);
 Result<TreeItem> parseTreeItem(const ordered_json& json);
 
 Result<SavedRequest> parseSavedRequest(const ordered_json& json);
-Result<Folder> parseFolder(const ordered_json& json);
 Result<Collection> parseCollection(const ordered_json& json);
 
 }  // namespace vorlent::model

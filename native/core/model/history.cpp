@@ -148,9 +148,6 @@ void from_json(const ordered_json& json, BookmarkedRequest& bookmark) {
   json_io::parseOrThrow(json, bookmark, "BookmarkedRequest");
 }
 
-Result<HistoryRequest> parseHistoryRequest(const ordered_json& json) {
-  return json_io::parse<HistoryRequest>(json, "HistoryRequest");
-}
 Result<HistoryEntry> parseHistoryEntry(const ordered_json& json) {
   return json_io::parse<HistoryEntry>(json, "HistoryEntry");
 }

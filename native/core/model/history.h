@@ -87,7 +87,6 @@ void to_json(ordered_json& json, const BookmarkedRequest& bookmark);
 void from_json(const ordered_json& json, BookmarkedRequest& bookmark);
 // NOLINTEND(readability-identifier-naming)
 
-Result<HistoryRequest> parseHistoryRequest(const ordered_json& json);
 Result<HistoryEntry> parseHistoryEntry(const ordered_json& json);
 Result<BookmarkedRequest> parseBookmarkedRequest(const ordered_json& json);
 

@@ -298,9 +298,6 @@ Result<KeyValueRow> parseKeyValueRow(const ordered_json& json) {
 Result<FormDataRow> parseFormDataRow(const ordered_json& json) {
   return json_io::parse<FormDataRow>(json, "FormDataRow");
 }
-Result<RequestBody> parseRequestBody(const ordered_json& json) {
-  return json_io::parse<RequestBody>(json, "RequestBody");
-}
 Result<AuthConfig> parseAuthConfig(const ordered_json& json) {
   return json_io::parse<AuthConfig>(json, "AuthConfig");
 }

@@ -204,7 +204,6 @@ void from_json(const ordered_json& json, RequestSpec& spec);
 
 Result<KeyValueRow> parseKeyValueRow(const ordered_json& json);
 Result<FormDataRow> parseFormDataRow(const ordered_json& json);
-Result<RequestBody> parseRequestBody(const ordered_json& json);
 Result<AuthConfig> parseAuthConfig(const ordered_json& json);
 Result<RequestSettings> parseRequestSettings(const ordered_json& json);
 Result<SourceInfo> parseSourceInfo(const ordered_json& json);

@@ -80,9 +80,6 @@ void from_json(const ordered_json& json, ResponseRecord& response) {
   json_io::parseOrThrow(json, response, "ResponseRecord");
 }
 
-Result<ResponseMetadata> parseResponseMetadata(const ordered_json& json) {
-  return json_io::parse<ResponseMetadata>(json, "ResponseMetadata");
-}
 Result<ResponseRecord> parseResponseRecord(const ordered_json& json) {
   return json_io::parse<ResponseRecord>(json, "ResponseRecord");
 }

@@ -50,7 +50,6 @@ void to_json(ordered_json& json, const ResponseRecord& response);
 void from_json(const ordered_json& json, ResponseRecord& response);
 // NOLINTEND(readability-identifier-naming)
 
-Result<ResponseMetadata> parseResponseMetadata(const ordered_json& json);
 Result<ResponseRecord> parseResponseRecord(const ordered_json& json);
 
 }  // namespace vorlent::model

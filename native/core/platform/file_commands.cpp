@@ -14,6 +14,7 @@
 
 #include "platform/base64.h"
 #include "platform/path_commands.h"
+#include "platform/percent.h"
 #include "platform/posix_io.h"
 #include "platform/utf8.h"
 
@@ -41,20 +42,7 @@ Status writeAtomically(const std::string& path, std::string_view bytes) {
 
 // "file://" and the path with every byte but unreserved characters and '/' percent-encoded.
 std::string fileUri(std::string_view path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string uri = "file://";
-  for (const char c : path) {
-    const auto byte = static_cast<unsigned char>(c);
-    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (alnum || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
-      uri.push_back(c);
-    } else {
-      uri.push_back('%');
-      uri.push_back(kHex[byte >> 4U]);
-      uri.push_back(kHex[byte & 0x0FU]);
-    }
-  }
-  return uri;
+  return "file://" + percentEncode(path, PercentSet::FilePath);
 }
 
 std::string joinEntryPath(const std::string& folder, const std::string& name) {

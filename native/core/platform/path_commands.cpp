@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "platform/posix_io.h"
+#include "platform/utf8.h"
 
 namespace vorlent::platform {
 

@@ -26,9 +26,6 @@ std::string normalizePath(const std::string& path);
 // Only failures at the top level are reported; an unreadable subfolder is skipped.
 Result<std::uint64_t> getFolderMtime(const std::string& path);
 
-// Invalid UTF-8 sequences become U+FFFD.
-std::string toUtf8Lossy(std::string_view bytes);
-
 namespace detail {
 // getFolderMtime with a hook run just before each subfolder is opened, so tests can make a
 // subfolder fail mid-walk.

@@ -10,8 +10,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/huge_pages.h"
-
 namespace vorlent::platform::posix {
 
 std::string errorText(int err) {
@@ -56,13 +54,11 @@ Result<std::string> readAll(const std::string& path) {
     return count;
   };
 
-  // A file of known size is read straight into its string (files can be tens of megabytes);
-  // big buffers may take huge pages.
+  // A file of known size is read straight into its string (files can be tens of megabytes).
   std::string contents;
   struct stat info {};
   if (::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
     contents.reserve(static_cast<std::size_t>(info.st_size) + kReadSpareBytes);
-    adviseHugePages(contents.data(), contents.capacity());
     contents.resize(static_cast<std::size_t>(info.st_size));
   }
   std::size_t filled = 0;

@@ -1,7 +1,5 @@
 #include "platform/utf8.h"
 
-#include "platform/path_commands.h"
-
 namespace vorlent::platform {
 
 namespace {
@@ -68,6 +66,17 @@ bool isValidUtf8(std::string_view text) {
     pos += step.length;
   }
   return true;
+}
+
+std::size_t utf8ByteLength(std::string_view text) {
+  constexpr std::size_t replacementSize = 3;
+  std::size_t total = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const Utf8Step step = decodeUtf8(text, pos);
+    total += step.valid ? step.length : replacementSize;
+    pos += step.length;
+  }
+  return total;
 }
 
 bool isUnicodeWhiteSpace(char32_t codePoint) {

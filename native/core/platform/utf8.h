@@ -20,6 +20,15 @@ Utf8Step decodeUtf8(std::string_view text, std::size_t pos);
 
 bool isValidUtf8(std::string_view text);
 
+// The size in bytes of a text as UTF-8, as sizes of bodies are counted everywhere (history
+// `bodySize`, the body cache, response limits). For valid UTF-8 this is its length; each
+// ill-formed sequence counts as the 3 bytes of the U+FFFD that decoding puts in its place, so
+// sizes match what the text takes once decoded and encoded again.
+std::size_t utf8ByteLength(std::string_view text);
+
+// The bytes with every ill-formed sequence replaced by U+FFFD.
+std::string toUtf8Lossy(std::string_view bytes);
+
 // Unicode White_Space property.
 bool isUnicodeWhiteSpace(char32_t codePoint);
 

@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "platform/percent.h"
+#include "platform/text.h"
 #include "secrets/entropy.h"
 #include "secrets/names.h"
 #include "secrets/patterns.h"
@@ -23,32 +25,6 @@ SecretFinding verdict(SecretFinding finding, Classification classification, Conf
   finding.reason = reason;
   finding.matchedPattern = std::move(pattern);
   return finding;
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Form decoding: "+" is a blank, a broken escape stays as written.
-std::string decodeComponent(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '+') {
-      out += ' ';
-    } else if (c == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
-               hexValue(text[i + 2]) >= 0) {
-      out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-      i += 2;
-    } else {
-      out += c;
-    }
-  }
-  return out;
 }
 
 void scanRows(const std::vector<GuardRow>& rows, bool asHeaders, const ScanOptions& options,
@@ -195,7 +171,7 @@ void scanBody(const std::string& body, const ScanOptions& options,
 }  // namespace
 
 SecretFinding classify(std::string_view value, const ClassifyContext& context) {
-  const std::string_view t = trim(value);
+  const std::string_view t = platform::trim(value);
   const std::string* header = given(context.headerName);
   const std::string* param = header ? nullptr : given(context.paramName);
   const std::string* variable = header || param ? nullptr : given(context.variableName);
@@ -273,7 +249,7 @@ SecretFinding classifyVariableName(std::string_view name) {
   finding.location = Location::EnvVariable;
   finding.path = std::string(name);
   finding.key = std::string(name);
-  if (!trim(name).empty() && isSecretVariableName(name)) {
+  if (!platform::trim(name).empty() && isSecretVariableName(name)) {
     finding.classification = Classification::Secret;
     finding.reason = Reason::KeyNameHeuristic;
   }
@@ -304,7 +280,10 @@ std::vector<std::pair<std::string, std::string>> queryPairs(std::string_view url
     const std::string_view name = part.substr(0, eq);
     const std::string_view value =
         eq == std::string_view::npos ? std::string_view() : part.substr(eq + 1);
-    pairs.emplace_back(decodeComponent(name), decodeComponent(value));
+    // Form decoding that keeps a broken escape as written: a value is looked into, not
+    // rebuilt, so one bad escape must not hide the rest of it.
+    pairs.emplace_back(platform::percentDecodeLoose(name, platform::PlusSign::Space),
+                       platform::percentDecodeLoose(value, platform::PlusSign::Space));
   }
   return pairs;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 
+#include "platform/text.h"
 #include "secrets/patterns.h"
 #include "secrets/text.h"
 
@@ -35,7 +36,7 @@ bool isFiller(std::string_view character) {
 }
 
 bool beginsWithWebScheme(std::string_view value) {
-  const std::string head = toLowerAscii(value.substr(0, 8));
+  const std::string head = platform::toLowerAscii(value.substr(0, 8));
   return head.starts_with("http://") || head.starts_with("https://");
 }
 

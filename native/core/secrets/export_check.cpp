@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "model/tree.h"
+#include "platform/text.h"
 #include "secrets/classify.h"
 #include "secrets/patterns.h"
 #include "secrets/text.h"
@@ -18,7 +19,7 @@ bool isListedHeader(std::string_view name) {
       "authorization", "x-api-key", "x-auth-token", "x-access-token",
       "api-key",       "apikey",    "x-token",      "x-secret",
       "x-password",    "cookie",    "x-csrf-token", "x-xsrf-token"};
-  const std::string n = toLowerAscii(trim(name));
+  const std::string n = platform::toLowerAscii(platform::trim(name));
   return std::find(kNames.begin(), kNames.end(), n) != kNames.end();
 }
 
@@ -26,13 +27,13 @@ bool hasKeyWord(std::string_view key) {
   static constexpr std::array<std::string_view, 12> kWords{
       "api_key", "apikey",   "api-key", "token", "access_token", "auth_token",
       "secret",  "password", "key",     "auth",  "credential",   "client_secret"};
-  const std::string k = toLowerAscii(key);
+  const std::string k = platform::toLowerAscii(key);
   return std::any_of(kWords.begin(), kWords.end(),
                      [&k](std::string_view word) { return k.find(word) != std::string::npos; });
 }
 
 bool usable(std::string_view value) {
-  return !trim(value).empty() && !isVariableReference(value);
+  return !platform::trim(value).empty() && !isVariableReference(value);
 }
 
 std::optional<std::string> authFinding(const model::AuthConfig& auth) {

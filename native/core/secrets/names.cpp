@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "platform/text.h"
 #include "secrets/text.h"
 
 namespace vorlent::secrets {
@@ -40,13 +41,13 @@ bool isSensitiveHeaderName(std::string_view name) {
       "apikey",         "x-token",        "x-secret",     "x-password",          "cookie",
       "set-cookie",     "x-csrf-token",   "x-xsrf-token", "proxy-authorization", "www-authenticate",
       "x-github-token", "x-gitlab-token", "x-stripe-key", "x-aws-access-key"};
-  return contains(kNames, toLowerAscii(trim(name)));
+  return contains(kNames, platform::toLowerAscii(platform::trim(name)));
 }
 
 bool isSecretParameterName(std::string_view name) {
   static constexpr std::array<std::string_view, 9> kWords{
       "token", "secret", "password", "key", "auth", "credential", "sig", "signature", "bearer"};
-  const std::string n = toLowerAscii(trim(name));
+  const std::string n = platform::toLowerAscii(platform::trim(name));
   return contains(kWords, n) || isJoinedPair(n, "api", "key") ||
          isJoinedPair(n, "access", "token") || isJoinedPair(n, "auth", "token") ||
          isJoinedPair(n, "client", "secret") || isJoinedPair(n, "session", "id") ||
@@ -54,7 +55,7 @@ bool isSecretParameterName(std::string_view name) {
 }
 
 bool isSecretVariableName(std::string_view name) {
-  const std::string n = toLowerAscii(trim(name));
+  const std::string n = platform::toLowerAscii(platform::trim(name));
   static constexpr std::array<std::string_view, 8> kPlainPrefixes{
       "public", "endpoint", "version", "timeout", "retry", "count", "limit", "page"};
   for (const auto prefix : kPlainPrefixes) {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/text.h"
 #include "platform/utf8.h"
 #include "secrets/text.h"
 
@@ -106,7 +107,7 @@ bool isHex(char c) {
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
-  return toLowerAscii(text.substr(0, prefix.size())) == toLowerAscii(prefix);
+  return platform::toLowerAscii(text.substr(0, prefix.size())) == platform::toLowerAscii(prefix);
 }
 
 }  // namespace
@@ -139,7 +140,7 @@ bool isWellFormedUuid(std::string_view value) {
     if (dash ? value[i] != '-' : !isHex(value[i])) return false;
   }
   const char version = value[14];
-  const char variant = static_cast<char>(toLowerAscii(value.substr(19, 1))[0]);
+  const char variant = static_cast<char>(platform::toLowerAscii(value.substr(19, 1))[0]);
   return version >= '1' && version <= '5' &&
          (variant == '8' || variant == '9' || variant == 'a' || variant == 'b');
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/text.h"
 #include "secrets/classify.h"
 #include "secrets/text.h"
 
@@ -93,7 +94,7 @@ std::string maskValue(std::string_view value) {
 std::string placeholderName(std::string_view key, std::string_view prefix) {
   std::string name;
   for (const char c : key) {
-    const char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    const char upper = platform::toUpperAscii(c);
     const bool kept = (upper >= 'A' && upper <= 'Z') || (upper >= '0' && upper <= '9');
     if (kept) {
       name += upper;

@@ -1,17 +1,11 @@
 #pragma once
-// Small text helpers shared by the detectors. Values come from servers, files and users, so
-// every helper accepts any bytes.
+// Text helpers only the detectors need (trimming and case are the platform's). Values come from
+// servers, files and users, so every helper accepts any bytes.
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vorlent::secrets {
-
-// Without leading and trailing white space (Unicode White_Space and the byte-order mark).
-std::string_view trim(std::string_view text);
-
-// ASCII letters lower-cased, every other byte kept.
-std::string toLowerAscii(std::string_view text);
 
 // The text cut into characters: one entry per UTF-8 sequence, an ill-formed byte run counting
 // as one character, so cutting at a character never splits a sequence.

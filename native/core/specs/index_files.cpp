@@ -1,6 +1,5 @@
 #include "specs/index_files.h"
 
-#include "platform/bulk_allocation.h"
 #include "platform/file_commands.h"
 
 namespace vorlent::specs {
@@ -11,9 +10,7 @@ Status writeIndexFile(const std::filesystem::path& dataDir, const Json& index) {
   auto folder = dataDir / kIndexFolder;
   // An existing folder is fine; a real failure shows up as the write's own error below.
   (void)platform::createDir(folder.string());
-  platform::BulkAllocationScope bulk;
-  // An index file of a big document runs to megabytes.
-  return platform::writeFile((folder / (*id + ".json")).string(), JsonText(index, 2).view());
+  return platform::writeFile((folder / (*id + ".json")).string(), dumpJson(index, 2));
 }
 
 Result<Json> readIndexFile(const std::filesystem::path& dataDir, const std::string& indexPath) {
@@ -23,7 +20,6 @@ Result<Json> readIndexFile(const std::filesystem::path& dataDir, const std::stri
       normal.filename().empty() || normal.string().find("..") != std::string::npos) {
     return Result<Json>::failure("Invalid index path: " + indexPath);
   }
-  platform::BulkAllocationScope bulk;
   auto text = platform::readFile((dataDir / normal).string());
   if (!text) return Result<Json>::failure(text.message());
   try {

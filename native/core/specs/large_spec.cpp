@@ -4,18 +4,11 @@
 #include <cstring>
 #include <set>
 
+#include "platform/text.h"
 #include "platform/utf8.h"
 
 namespace vorlent::specs {
 namespace {
-
-char lowerAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool isSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
 
 bool isNameChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
@@ -26,7 +19,7 @@ bool endsWithWord(std::string_view text, std::size_t end, std::string_view word)
   if (end < word.size()) return false;
   std::size_t start = end - word.size();
   for (std::size_t k = 0; k < word.size(); ++k) {
-    if (lowerAscii(text[start + k]) != word[k]) return false;
+    if (platform::toLowerAscii(text[start + k]) != word[k]) return false;
   }
   return true;
 }
@@ -52,10 +45,10 @@ KeyCounts countKeys(std::string_view text) {
     std::size_t colon = static_cast<std::size_t>(static_cast<const char*>(found) - data);
     pos = colon + 1;
     std::size_t end = colon;
-    while (end > 0 && isSpace(text[end - 1])) --end;
+    while (end > 0 && platform::isAsciiSpace(text[end - 1])) --end;
     if (end > 0 && (text[end - 1] == '"' || text[end - 1] == '\'')) --end;
     if (end == 0) continue;
-    char last = lowerAscii(text[end - 1]);
+    char last = platform::toLowerAscii(text[end - 1]);
     if (last == 'f') {
       if (endsWithWord(text, end, "$ref")) ++counts.refs;
       continue;

@@ -1,7 +1,7 @@
 #include "specs/operation_render.h"
 
 #include "model/id.h"
-#include "platform/bulk_allocation.h"
+#include "platform/text.h"
 #include "specs/body_generator.h"
 
 namespace vorlent::specs {
@@ -74,7 +74,7 @@ class Renderer {
     std::string type = member(*scheme, "type") ? valueText((*scheme)["type"]) : "";
     if (type == "http") {
       std::string httpScheme = member(*scheme, "scheme") ? valueText((*scheme)["scheme"]) : "";
-      std::string lower = toLower(httpScheme);
+      std::string lower = platform::toLowerAscii(httpScheme);
       if (lower == "bearer") {
         auth.type = "bearer";
         auth.bearerToken = "{{bearerToken}}";
@@ -329,7 +329,6 @@ model::RequestSpec toRequestSpec(const RenderedRequest& rendered) {
 }
 
 RenderedOperations renderOperations(const std::vector<const Json*>& operations, const Json& index) {
-  platform::BulkAllocationScope bulk;
   RenderedOperations out;
   auto context = renderContextOf(index);
   for (const Json* op : operations) {

@@ -2,13 +2,15 @@
 
 #include <algorithm>
 
+#include "platform/text.h"
+
 namespace vorlent::specs {
 
 std::vector<std::string> searchWords(std::string_view text) {
   std::vector<std::string> words;
   std::string current;
   for (char raw : text) {
-    char c = (raw >= 'A' && raw <= 'Z') ? static_cast<char>(raw - 'A' + 'a') : raw;
+    const char c = platform::toLowerAscii(raw);
     if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
       current += c;
     } else if (!current.empty()) {
@@ -26,7 +28,7 @@ std::vector<std::string> pathSegments(std::string_view path) {
   std::vector<std::string> segments;
   std::string current;
   auto flush = [&] {
-    if (!current.empty()) segments.push_back(toLower(current));
+    if (!current.empty()) segments.push_back(platform::toLowerAscii(current));
     current.clear();
   };
   for (char c : path) {
@@ -114,7 +116,7 @@ std::vector<SearchHit> searchOperations(const Json& index, std::string_view quer
       continue;
     }
     const auto* method = textMember(op, "method");
-    std::string lowerMethod = method ? toLower(*method) : "";
+    std::string lowerMethod = method ? platform::toLowerAscii(*method) : "";
     auto operationIdWords = textWords(op, "operationId");
     auto segments = pathSegments(textMember(op, "path") ? *textMember(op, "path") : "");
     auto summaryWords = textWords(op, "summary");

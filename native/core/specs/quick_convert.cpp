@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "model/id.h"
+#include "platform/text.h"
 #include "specs/spec_parse.h"
 #include "specs/spec_refs.h"
 
@@ -139,7 +140,7 @@ std::string textOrEmpty(const Json& value) {
 
 bool hasHeader(const std::vector<model::KeyValueRow>& headers, std::string_view name) {
   for (const auto& h : headers) {
-    if (toLower(h.key) == toLower(name)) return true;
+    if (platform::toLowerAscii(h.key) == platform::toLowerAscii(name)) return true;
   }
   return false;
 }
@@ -241,7 +242,7 @@ void firstOperationAuth(const Json& root, const Json& operation, model::AuthConf
         model::ApiKeyAuth{keyName ? *keyName : "X-API-Key", "your-api-key-here", placement, {}};
   } else if (type == "http") {
     std::string httpScheme =
-        textMember(*scheme, "scheme") ? toLower(*textMember(*scheme, "scheme")) : "";
+        textMember(*scheme, "scheme") ? platform::toLowerAscii(*textMember(*scheme, "scheme")) : "";
     if (httpScheme == "bearer") {
       auth.type = "bearer";
       auth.bearerToken = "your-token-here";
@@ -300,7 +301,7 @@ Result<model::RequestSpec> openApiFirstOperationToRequest(std::string_view text)
 
   model::RequestSpec spec;
   spec.id = model::newId();
-  spec.method = toUpper(method);
+  spec.method = platform::toUpperAscii(method);
   std::string base = kExampleBaseUrl;
   if (const auto* servers = member(root, "servers");
       servers && servers->is_array() && !servers->empty()) {
@@ -394,7 +395,7 @@ Result<model::Collection> openApiToCollection(const Json& document) {
       bool known = false;
       for (const char* m : kQuickMethods) known = known || key == m;
       if (!known || !op.is_object()) continue;
-      std::string method = toUpper(key);
+      std::string method = platform::toUpperAscii(key);
       model::SavedRequest saved;
       saved.id = model::newId();
       const auto* summary = filledTextMember(op, "summary");

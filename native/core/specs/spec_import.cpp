@@ -3,16 +3,11 @@
 #include <future>
 
 #include "common/run_beside.h"
-#include "platform/bulk_allocation.h"
 #include "specs/index_files.h"
 #include "specs/swagger2_convert.h"
 
 namespace vorlent::specs {
 namespace {
-
-// What an import allocates at its peak, against the text's size: with GitHub's description
-// (13 MB), twice the text still left the thread's heap growing a page at a time.
-constexpr std::size_t kTreeBytesPerTextByte = 4;
 
 constexpr const char* kCriticalErrors = "Spec has critical errors that prevent import";
 
@@ -37,7 +32,7 @@ PipelineOptions readingInPlace(const PipelineOptions& options, const std::string
 }
 
 ImportPreview indexed(PipelineResult pipeline, std::string fingerprint,
-                      const store::SpecSource& source, const PreviewOptions& options) {
+                      const model::SpecSource& source, const PreviewOptions& options) {
   ImportPreview preview;
   preview.pipeline = std::move(pipeline);
   IndexOptions indexOptions;
@@ -58,7 +53,6 @@ ImportPreview indexed(PipelineResult pipeline, std::string fingerprint,
 }  // namespace
 
 ImportPreview previewSpec(const SpecText& input, bool pasted, const PreviewOptions& options) {
-  platform::BulkAllocationScope bulk(input.text.size() * kTreeBytesPerTextByte);
   auto fingerprint = fingerprintOf(input.text);
   auto pipeline = runSpecPipeline(input.text, readingInPlace(options.pipeline, input.text));
   if (pipeline.outcome == SpecOutcome::Failed) {
@@ -81,7 +75,6 @@ ImportPreview previewSpec(const SpecText& input, bool pasted, const PreviewOptio
 }
 
 ImportPreview previewConvertedSwagger(const SpecText& input, const PreviewOptions& options) {
-  platform::BulkAllocationScope bulk(input.text.size() * kTreeBytesPerTextByte);
   auto conversion = convertSwagger2(input.text);
   if (!conversion.ok) {
     ImportPreview preview;
@@ -101,22 +94,6 @@ ImportPreview previewConvertedSwagger(const SpecText& input, const PreviewOption
   auto preview = indexed(std::move(pipeline), fingerprint.get(), input.source, options);
   preview.conversionWarnings = std::move(conversion.warnings);
   return preview;
-}
-
-Result<store::SpecSummary> storeImport(const std::filesystem::path& dataDir, const Json& index,
-                                       store::Store& store) {
-  if (!index.is_object() || !index.contains("id")) {
-    return Result<store::SpecSummary>::failure("No valid spec to import");
-  }
-  if (auto written = writeIndexFile(dataDir, index); !written) {
-    return Result<store::SpecSummary>::failure(written.message().empty() ? "Failed to import spec"
-                                                                         : written.message());
-  }
-  auto summary = summariseIndex(index);
-  Json payload;
-  store::to_json(payload, summary);
-  store.dispatch(store::Action{"openapi/importSpec", payload});
-  return summary;
 }
 
 Json previewJson(const ImportPreview& preview) {

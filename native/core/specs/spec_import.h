@@ -8,7 +8,6 @@
 #include "specs/spec_index.h"
 #include "specs/spec_pipeline.h"
 #include "specs/spec_sources.h"
-#include "store/store.h"
 
 namespace vorlent::specs {
 
@@ -33,11 +32,6 @@ ImportPreview previewSpec(const SpecText& input, bool pasted, const PreviewOptio
 
 // Converts Swagger 2.0 text and previews the result; the index keeps the original source.
 ImportPreview previewConvertedSwagger(const SpecText& input, const PreviewOptions& options = {});
-
-// Writes the index file and registers its summary with `openapi/importSpec` (must run on the
-// store thread). Nothing is registered when the write fails.
-Result<store::SpecSummary> storeImport(const std::filesystem::path& dataDir, const Json& index,
-                                       store::Store& store);
 
 Json previewJson(const ImportPreview& preview);
 

@@ -4,10 +4,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <ctime>
 #include <memory>
 #include <set>
+
+#include "platform/iso_time.h"
+#include "platform/text.h"
 
 namespace vorlent::specs {
 
@@ -35,7 +36,7 @@ std::string specIdFor(std::string_view displayName, std::string_view fingerprint
   std::string slug;
   bool pendingDash = false;
   for (char raw : displayName) {
-    char c = (raw >= 'A' && raw <= 'Z') ? static_cast<char>(raw - 'A' + 'a') : raw;
+    const char c = platform::toLowerAscii(raw);
     if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
       if (pendingDash && !slug.empty()) slug += '-';
       pendingDash = false;
@@ -51,26 +52,13 @@ std::string specIdFor(std::string_view displayName, std::string_view fingerprint
   return slug + "__" + std::string(fingerprint.substr(0, 8));
 }
 
-std::string isoNow() {
-  auto now = std::chrono::system_clock::now();
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
-  std::time_t seconds = static_cast<std::time_t>(ms / 1000);
-  std::tm utc{};
-  gmtime_r(&seconds, &utc);
-  char buffer[96];
-  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
-                utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
-                static_cast<int>(ms % 1000));
-  return buffer;
-}
-
 std::string_view operationStatus(const Json& operation) {
   const auto* issues = member(operation, "issues");
   return issues == nullptr || !issues->is_array() || issues->empty() ? "ready" : "warning";
 }
 
-store::SpecStatusCounts countStatuses(const Json& operations) {
-  store::SpecStatusCounts counts;
+model::SpecStatusCounts countStatuses(const Json& operations) {
+  model::SpecStatusCounts counts;
   if (!operations.is_array()) return counts;
   for (const auto& op : operations) {
     if (operationStatus(op) == "ready") {
@@ -93,7 +81,7 @@ std::string summariseAuth(const Json& security, const Json& securitySchemes) {
   std::string type = member(*scheme, "type") ? valueText((*scheme)["type"]) : "";
   if (type == "http") {
     std::string httpScheme = member(*scheme, "scheme") ? valueText((*scheme)["scheme"]) : "";
-    std::string lower = toLower(httpScheme);
+    std::string lower = platform::toLowerAscii(httpScheme);
     if (lower == "bearer") {
       const auto* format = textMember(*scheme, "bearerFormat");
       return format && !format->empty() ? "Bearer (" + *format + ")" : "Bearer token";
@@ -111,20 +99,8 @@ std::string summariseAuth(const Json& security, const Json& securitySchemes) {
   return name;
 }
 
-namespace {
-
-Json sourceJson(const store::SpecSource& source) {
-  Json json = Json::object();
-  json["type"] = source.type;
-  if (source.ref) json["ref"] = *source.ref;
-  if (source.originalName) json["originalName"] = *source.originalName;
-  return json;
-}
-
-}  // namespace
-
-store::SpecSource readSource(const Json& source) {
-  store::SpecSource out{"paste", std::nullopt, std::nullopt};
+model::SpecSource readSource(const Json& source) {
+  model::SpecSource out{"paste", std::nullopt, std::nullopt};
   if (const auto* type = textMember(source, "type")) out.type = *type;
   if (const auto* ref = textMember(source, "ref")) out.ref = *ref;
   if (const auto* name = textMember(source, "originalName")) out.originalName = *name;
@@ -180,8 +156,10 @@ Result<BuiltIndex> indexOf(const PipelineResult& result, NormalisedSpec* movable
   index["fingerprint"] = built.fingerprint;
   index["openapiVersion"] = spec.openapi;
   index["compatMode"] = spec.openapi.starts_with("3.0") ? "3.0" : "3.1";
-  index["source"] = sourceJson(options.source);
-  index["importedAt"] = options.importedAt.empty() ? isoNow() : options.importedAt;
+  index["source"] = Json(options.source);
+  index["importedAt"] = options.importedAt.empty()
+                            ? platform::formatIsoTime(std::chrono::system_clock::now())
+                            : options.importedAt;
   if (options.baseDir) index["refResolution"] = Json{{"baseDir", *options.baseDir}};
   index["servers"] = give(&NormalisedSpec::servers);
   index["securitySchemes"] = give(&NormalisedSpec::securitySchemes);
@@ -220,8 +198,8 @@ Result<BuiltIndex> takeSpecIndex(PipelineResult& result, const IndexOptions& opt
   return built;
 }
 
-store::SpecSummary summariseIndex(const Json& index) {
-  store::SpecSummary summary;
+model::SpecSummary summariseIndex(const Json& index) {
+  model::SpecSummary summary;
   if (const auto* id = textMember(index, "id")) summary.id = *id;
   if (const auto* name = textMember(index, "displayName")) summary.displayName = *name;
   if (const auto* version = member(index, "version")) summary.version = valueText(*version);

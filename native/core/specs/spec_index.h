@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "common/result.h"
+#include "model/spec_summary.h"
 #include "specs/spec_pipeline.h"
-#include "store/openapi_slice.h"
 
 namespace vorlent::specs {
 
@@ -15,7 +15,7 @@ struct IndexOptions {
   std::string content;  // the text that was parsed (after a Swagger conversion, the converted)
   // SHA-256 of `content` when already known; `content` is then not read.
   std::optional<std::string> fingerprint;
-  store::SpecSource source{"paste", std::nullopt, std::nullopt};
+  model::SpecSource source{"paste", std::nullopt, std::nullopt};
   std::optional<std::string> displayName;
   std::optional<bool> largeSpecMode;
   std::optional<std::string> baseDir;
@@ -41,20 +41,17 @@ std::string sha256Hex(std::string_view bytes);
 // "<slug of the name>__<first 8 digits of the fingerprint>".
 std::string specIdFor(std::string_view displayName, std::string_view fingerprint);
 
-// The current time as "2026-01-02T03:04:05.678Z".
-std::string isoNow();
-
 // "ready" when the operation carries no issues, else "warning".
 std::string_view operationStatus(const Json& operation);
-store::SpecStatusCounts countStatuses(const Json& operations);
+model::SpecStatusCounts countStatuses(const Json& operations);
 
 // One line describing the first scheme of the first requirement.
 std::string summariseAuth(const Json& security, const Json& securitySchemes);
 
 // The slice's entry for an index stored at `spec-index/<id>.json`.
-store::SpecSummary summariseIndex(const Json& index);
+model::SpecSummary summariseIndex(const Json& index);
 
 // Reads the slice's SpecSource back from an index record's `source`.
-store::SpecSource readSource(const Json& source);
+model::SpecSource readSource(const Json& source);
 
 }  // namespace vorlent::specs

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/json_pointer.h"
+
 namespace vorlent::specs {
 
 using Json = nlohmann::ordered_json;
@@ -40,8 +42,6 @@ std::string_view levelName(IssueLevel level);
 
 // NOLINTNEXTLINE(readability-identifier-naming): the JSON library looks this up by name
 void to_json(Json& json, const SpecIssue& issue);
-// Lenient: an issue needs a known level and a text code.
-std::optional<SpecIssue> readSpecIssue(const Json& json);
 
 SpecIssue makeIssue(IssueLevel level, std::string code, std::string message,
                     std::optional<std::string> path = std::nullopt,
@@ -49,9 +49,8 @@ SpecIssue makeIssue(IssueLevel level, std::string code, std::string message,
 
 bool hasLevel(const Issues& issues, IssueLevel level);
 
-// One JSON pointer segment: `~` as `~0`, `/` as `~1`.
-std::string escapePointerSegment(std::string_view segment);
-std::string unescapePointerSegment(std::string_view segment);
+using model::escapePointerSegment;
+using model::unescapePointerSegment;
 
 // A value as a script would turn it into text: strings as they are, whole numbers without a
 // fraction, booleans and null by name, containers as compact JSON.
@@ -61,42 +60,8 @@ std::string valueText(const Json& value);
 std::string toLower(std::string_view text);
 std::string toUpper(std::string_view text);
 
-// The text with every ill-formed UTF-8 sequence replaced by U+FFFD, so whatever a document
-// holds can be written as JSON.
-std::string toValidUtf8(std::string_view text);
-
 // Compact JSON that never throws on text that is not valid UTF-8 (YAML can carry such bytes).
 std::string dumpJson(const Json& value, int indent = -1);
-
-// The same text in a buffer of its own, for texts of megabytes such as index files: it is
-// written in one pass into storage that grows by doubling and may take huge pages, rather than
-// measured first to size a std::string.
-class JsonText {
- public:
-  explicit JsonText(const Json& value, int indent = -1);
-  JsonText(const JsonText&) = delete;
-  JsonText& operator=(const JsonText&) = delete;
-  ~JsonText();
-
-  std::string_view view() const { return {data_, size_}; }
-
-  // What the writer needs of its output.
-  JsonText& operator+=(char c);
-  JsonText& operator+=(std::string_view text);
-  void append(const char* begin, const char* end);
-  void append(const char* text, std::size_t count);
-  void append(std::size_t count, char c);
-  std::size_t size() const { return size_; }
-  void resize(std::size_t size);  // shorter only
-
- private:
-  char* room(std::size_t count) { return capacity_ - size_ >= count ? data_ + size_ : grow(count); }
-  char* grow(std::size_t count);
-
-  char* data_ = nullptr;
-  std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
-};
 
 // The member when `object` is an object holding `key`, else nullptr.
 const Json* member(const Json& object, std::string_view key);

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "model/id.h"
+#include "platform/text.h"
 #include "specs/spec_refs.h"
 
 namespace vorlent::specs {
@@ -310,10 +311,7 @@ std::string searchTextOf(const Json& operation) {
     if (!text.empty()) text += ' ';
     text += part;
   });
-  for (auto& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
+  return platform::toLowerAscii(text);
 }
 
 }  // namespace
@@ -348,7 +346,7 @@ NormaliseResult normaliseSpec(const Json& resolved, const LargeSpecInfo& largeSp
     for (const char* method : kMethodOrder) {
       const auto* raw = member(item, method);
       if (raw == nullptr || !raw->is_object()) continue;
-      std::string upper = toUpper(method);
+      std::string upper = platform::toUpperAscii(method);
       std::string label = upper + " " + path;
       std::string pointer = "/paths/" + escapePointerSegment(path) + "/" + method;
       try {

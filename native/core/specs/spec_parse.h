@@ -24,9 +24,6 @@ struct ParsedSpec {
 // the later one wins). Syntax errors come as INVALID_YAML issues with a line and column.
 ParsedSpec parseSpecText(std::string_view text, const ParseLimits& limits = {});
 
-// The text without surrounding white space (ASCII blanks and a byte-order mark).
-std::string_view trimSpecText(std::string_view text);
-
 // JSON, then YAML; for the quick conversions that only need a document or nothing. A YAML
 // duplicate key counts as an error when `strictYaml` is set.
 struct LooseParse {

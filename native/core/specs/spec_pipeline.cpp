@@ -1,8 +1,8 @@
 #include "specs/spec_pipeline.h"
 
 #include "common/run_beside.h"
-#include "platform/bulk_allocation.h"
-#include "specs/json_tape.h"
+#include "io/json_view.h"
+#include "platform/text.h"
 #include "specs/spec_semantics.h"
 #include "specs/spec_structure.h"
 
@@ -26,6 +26,33 @@ SpecOutcome decideOutcome(const Issues& issues, const SpecStats& stats) {
   return SpecOutcome::Ok;
 }
 
+// What the structure check reads of a document of the fast reader: the top-level members it
+// looks at, with `paths` reduced to whether it is an empty object. `root` is an object.
+Json structureView(io::FastNode root) {
+  Json out = Json::object();
+  auto& members = *out.get_ptr<Json::object_t*>();
+  root.forEachMember([&members](std::string_view key, io::FastNode value) {
+    if (key == "paths" && value.isObject()) {
+      Json paths = Json::object();
+      if (value.size() > 0) paths[""] = nullptr;
+      members.emplace_back("paths", std::move(paths));
+    } else if (key == "openapi" || key == "swagger" || key == "info" || key == "servers" ||
+               key == "paths") {
+      members.emplace_back(std::string(key), value.toJson());
+    }
+  });
+  return out;
+}
+
+// A JSON object read by the fast reader, or nothing for any other text.
+std::unique_ptr<io::FastJsonDocument> readFast(std::string_view trimmed, std::size_t maxDepth,
+                                               std::size_t readableAfter) {
+  if (trimmed.empty() || trimmed.front() != '{') return nullptr;
+  auto document = io::FastJsonDocument::parse(trimmed, maxDepth, readableAfter);
+  if (document && !document->root().isObject()) return nullptr;
+  return document;
+}
+
 }  // namespace
 
 std::string_view outcomeName(SpecOutcome outcome) {
@@ -43,30 +70,29 @@ std::string_view outcomeName(SpecOutcome outcome) {
 }
 
 PipelineResult runSpecPipeline(std::string_view text, const PipelineOptions& options) {
-  platform::BulkAllocationScope bulk;
   PipelineResult result;
   // The size check scans the whole text; for a big one it runs beside the reading.
   auto largeSpec = runBeside(text.size() >= kThreadWorthyBytes,
                              [&] { return detectLargeSpec(text, options.largeSpec); });
 
-  // A JSON text is read into a compact tape where it can be; references are then followed
-  // there, and only the parts read below are built as trees. Anything else takes the general
+  // A JSON text is read by the fast reader where it can be; references are then followed in
+  // its document, and only the parts read below are built as trees. Anything else takes the general
   // reader, whose tree is resolved in place.
-  auto trimmed = trimSpecText(text);
+  auto trimmed = platform::trim(text);
   auto readableAfter =
       static_cast<std::size_t>((text.data() + text.size()) - (trimmed.data() + trimmed.size())) +
       options.readableAfterText;
-  auto tape = JsonTape::read(trimmed, options.parseLimits.maxDepth, readableAfter);
+  auto fast = readFast(trimmed, options.parseLimits.maxDepth, readableAfter);
   result.largeSpec = largeSpec.get();
   if (result.largeSpec.enabled) result.issues.push_back(largeSpecIssue(result.largeSpec));
   ParsedSpec parsed;
-  if (!tape) {
+  if (!fast) {
     parsed = parseSpecText(text, options.parseLimits);
     append(result.issues, std::move(parsed.issues));
     if (!parsed.valid) return result;
   }
 
-  auto structure = validateSpecStructure(tape ? tapeStructureView(tape->root()) : parsed.data);
+  auto structure = validateSpecStructure(fast ? structureView(fast->root()) : parsed.data);
   bool structureFailed = hasLevel(structure, IssueLevel::Error);
   append(result.issues, std::move(structure));
   if (structureFailed) return result;
@@ -79,9 +105,9 @@ PipelineResult runSpecPipeline(std::string_view text, const PipelineOptions& opt
   // part leaves out what responses return.
   refOptions.expandReadPartsOnly = true;
   refOptions.responseContentUnread = result.largeSpec.enabled;
-  auto resolved = tape ? resolveTapeRefs(*tape, refOptions)
+  auto resolved = fast ? resolveFastRefs(*fast, refOptions)
                        : resolveSpecRefs(std::move(parsed.data), refOptions);
-  tape.reset();
+  fast.reset();
   append(result.issues, std::move(resolved.issues));
 
   append(result.issues, validateSpecSemantics(resolved.resolved));

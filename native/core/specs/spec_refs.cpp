@@ -9,43 +9,44 @@
 #include <utility>
 #include <vector>
 
-#include "specs/json_tape.h"
+#include "io/json_view.h"
 
 namespace vorlent::specs {
 namespace {
 
-using simdjson::dom::element;
-using simdjson::dom::element_type;
+using io::FastNode;
 
 // The few reads the resolver makes of a document, for the general reader's tree and for a
-// tape. A tape's objects hold distinct keys (see JsonTape), so the first match is the only one.
+// document of the fast reader. The fast reader's objects hold distinct keys, so the first
+// match is the only one.
 bool isArray(const Json& node) {
   return node.is_array();
 }
-bool isArray(element node) {
-  return node.type() == element_type::ARRAY;
+bool isArray(FastNode node) {
+  return node.isArray();
 }
 bool isObject(const Json& node) {
   return node.is_object();
 }
-bool isObject(element node) {
-  return node.type() == element_type::OBJECT;
+bool isObject(FastNode node) {
+  return node.isObject();
 }
 
 std::optional<std::string_view> refOf(const Json& node) {
   if (const auto* ref = textMember(node, "$ref")) return *ref;
   return std::nullopt;
 }
-std::optional<std::string_view> refOf(element node) {
-  return tapeText(node, "$ref");
+std::optional<std::string_view> refOf(FastNode node) {
+  auto ref = node.member("$ref");
+  if (!ref || !ref->isString()) return std::nullopt;
+  return ref->text();
 }
 
 std::size_t sizeOf(const Json& node) {
   return node.size();
 }
-std::size_t sizeOf(element node) {
-  if (node.type() == element_type::ARRAY) return node.get_array().value_unsafe().size();
-  return node.get_object().value_unsafe().size();
+std::size_t sizeOf(FastNode node) {
+  return node.size();
 }
 
 template <class Visit>
@@ -53,10 +54,9 @@ void forEachItem(const Json& node, Visit&& visit) {
   for (std::size_t i = 0; i < node.size(); ++i) visit(i, node[i]);
 }
 template <class Visit>
-void forEachItem(element node, Visit&& visit) {
+void forEachItem(FastNode node, Visit&& visit) {
   std::size_t i = 0;
-  auto array = node.get_array().value_unsafe();
-  for (auto item : array) visit(i++, item);
+  node.forEachElement([&](FastNode item) { visit(i++, item); });
 }
 
 template <class Visit>
@@ -64,16 +64,15 @@ void forEachMember(const Json& node, Visit&& visit) {
   for (const auto& [key, value] : node.items()) visit(std::string_view(key), value);
 }
 template <class Visit>
-void forEachMember(element node, Visit&& visit) {
-  auto fields = node.get_object().value_unsafe();
-  for (auto field : fields) visit(field.key, field.value);
+void forEachMember(FastNode node, Visit&& visit) {
+  node.forEachMember(visit);
 }
 
 Json copyOf(const Json& node) {
   return node;
 }
-Json copyOf(element node) {
-  return tapeToJson(node);
+Json copyOf(FastNode node) {
+  return node.toJson();
 }
 
 // A member that is neither an object nor an array, copied; nullopt otherwise.
@@ -82,16 +81,10 @@ std::optional<Json> scalarMember(const Json& node, std::string_view key) {
   if (value == nullptr || value->is_structured()) return std::nullopt;
   return *value;
 }
-std::optional<Json> scalarMember(element node, std::string_view key) {
-  if (node.type() != element_type::OBJECT) return std::nullopt;
-  auto fields = node.get_object().value_unsafe();
-  for (auto field : fields) {
-    if (field.key != key) continue;
-    auto type = field.value.type();
-    if (type == element_type::OBJECT || type == element_type::ARRAY) return std::nullopt;
-    return tapeToJson(field.value);
-  }
-  return std::nullopt;
+std::optional<Json> scalarMember(FastNode node, std::string_view key) {
+  auto value = node.member(key);
+  if (!value || value->isObject() || value->isArray()) return std::nullopt;
+  return value->toJson();
 }
 
 // The array index a pointer segment names, if it names one.
@@ -104,7 +97,7 @@ std::optional<std::size_t> indexOf(const std::string& segment) {
   return index;
 }
 
-// One step of a pointer, in the general reader's tree and in a tape.
+// One step of a pointer, in the general reader's tree and in a document of the fast reader.
 std::optional<const Json*> childOf(const Json* node, const std::string& segment) {
   if (node->is_array()) {
     auto index = indexOf(segment);
@@ -118,25 +111,16 @@ std::optional<const Json*> childOf(const Json* node, const std::string& segment)
   }
   return std::nullopt;
 }
-std::optional<element> childOf(element node, const std::string& segment) {
-  if (node.type() == element_type::ARRAY) {
+std::optional<FastNode> childOf(FastNode node, const std::string& segment) {
+  if (node.isArray()) {
     auto index = indexOf(segment);
-    element child;
-    if (!index || node.get_array().value_unsafe().at(*index).get(child) != simdjson::SUCCESS) {
-      return std::nullopt;
-    }
-    return child;
+    if (!index) return std::nullopt;
+    return node.element(*index);
   }
-  if (node.type() == element_type::OBJECT) {
-    auto fields = node.get_object().value_unsafe();
-    for (auto field : fields) {
-      if (field.key == segment) return field.value;
-    }
-  }
-  return std::nullopt;
+  return node.member(segment);
 }
 
-// Follows a local `#/...` pointer from `root`, a tree node's address or a tape element.
+// Follows a local `#/...` pointer from `root`, a tree node's address or a fast reader's node.
 template <class Cursor>
 std::optional<Cursor> followSegments(Cursor root, std::string_view ref) {
   if (!ref.starts_with("#/")) return std::nullopt;
@@ -155,11 +139,11 @@ std::optional<Cursor> followSegments(Cursor root, std::string_view ref) {
 const Json* followPointer(const Json& root, std::string_view ref) {
   return followLocalPointer(root, ref);
 }
-std::optional<element> followPointer(element root, std::string_view ref) {
+std::optional<FastNode> followPointer(FastNode root, std::string_view ref) {
   return followSegments(root, ref);
 }
 
-// `Node` is `Json` (read from the general reader's tree) or a tape element.
+// `Node` is `Json` (read from the general reader's tree) or a node of the fast reader.
 template <class Node>
 class Resolver {
  public:
@@ -487,10 +471,10 @@ ResolvedSpec resolveSpecRefs(const Json& document, const RefOptions& options) {
   return resolveSpecRefs(Json(document), options);
 }
 
-ResolvedSpec resolveTapeRefs(const JsonTape& document, const RefOptions& options) {
+ResolvedSpec resolveFastRefs(const io::FastJsonDocument& document, const RefOptions& options) {
   ResolvedSpec result;
-  element root = document.root();
-  Resolver<element> resolver(root, options);
+  FastNode root = document.root();
+  Resolver<FastNode> resolver(root, options);
   result.resolved = resolver.expand(root, 0, 0);
   result.issues = std::move(resolver.issues);
   return result;

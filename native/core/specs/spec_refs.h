@@ -6,6 +6,10 @@
 
 #include "specs/spec_issue.h"
 
+namespace vorlent::io {
+class FastJsonDocument;
+}
+
 namespace vorlent::specs {
 
 // The `$ref` text of a part left out: by the reference expansion past its bound, and by the
@@ -51,10 +55,9 @@ ResolvedSpec resolveSpecRefs(const Json& document, const RefOptions& options = {
 // The same, reusing the document's own tree for the result instead of copying it.
 ResolvedSpec resolveSpecRefs(Json&& document, const RefOptions& options = {});
 
-class JsonTape;
-// The same for a document read into a tape. Parts the import never reads (with
+// The same for a document of the fast reader. Parts the import never reads (with
 // `expandReadPartsOnly`) are walked and reported on as above, but left out of the result.
-ResolvedSpec resolveTapeRefs(const JsonTape& document, const RefOptions& options = {});
+ResolvedSpec resolveFastRefs(const io::FastJsonDocument& document, const RefOptions& options = {});
 
 // Follows a local `#/...` pointer from the root; nullptr when it does not lead anywhere.
 const Json* followLocalPointer(const Json& root, std::string_view ref);

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/text.h"
+
 namespace vorlent::specs {
 namespace {
 
@@ -88,13 +90,13 @@ Issues validateSpecSemantics(const Json& resolved) {
     for (const auto& [key, operation] : item.items()) {
       if (isPathItemMetaKey(key)) continue;
       std::string opPointer = itemPointer + "/" + escapePointerSegment(key);
-      if (!isPathItemMethod(toLower(key))) {
+      if (!isPathItemMethod(platform::toLowerAscii(key))) {
         issues.push_back(makeIssue(IssueLevel::Warning, "INVALID_METHOD",
                                    "Unknown HTTP method: " + key, opPointer));
         continue;
       }
       if (!operation.is_object()) continue;
-      std::string label = toUpper(key) + " " + path;
+      std::string label = platform::toUpperAscii(key) + " " + path;
       auto add = [&](IssueLevel level, const char* code, std::string message,
                      std::optional<std::string> suggestion = std::nullopt) {
         auto issue = makeIssue(level, code, std::move(message), opPointer, std::move(suggestion));

@@ -7,6 +7,7 @@
 
 #include "io/curl_import.h"
 #include "platform/posix_io.h"
+#include "platform/text.h"
 #include "specs/spec_parse.h"
 #include "transport/reply.h"
 
@@ -39,7 +40,7 @@ std::string hostName(const std::string& host) {
   auto at = host.rfind('@');
   std::string name = at == std::string::npos ? host : host.substr(at + 1);
   auto colon = name.find(':');
-  return toLower(colon == std::string::npos ? name : name.substr(0, colon));
+  return platform::toLowerAscii(colon == std::string::npos ? name : name.substr(0, colon));
 }
 
 std::string reasonPhrase(std::int64_t status) {
@@ -149,15 +150,15 @@ std::optional<std::string> fetchFailureMessage(const model::ResponseRecord& repl
 }
 
 Result<SpecText> fetchSpecFromUrl(transport::Transport& transport, std::string_view url) {
-  if (trimSpecText(url).empty()) return Result<SpecText>::failure("Please enter a URL");
-  std::string typed(trimSpecText(url));
+  if (platform::trim(url).empty()) return Result<SpecText>::failure("Please enter a URL");
+  std::string typed(platform::trim(url));
   transport::SendRequestOptions options;
   options.method = "GET";
   options.url = rawContentUrl(typed);
   options.timeoutMs = 60'000;
   auto reply = transport.sendBlocking(std::move(options));
   if (auto failure = fetchFailureMessage(reply)) return Result<SpecText>::failure(*failure);
-  return SpecText{std::move(reply.body), store::SpecSource{"url", typed, std::nullopt}};
+  return SpecText{std::move(reply.body), model::SpecSource{"url", typed, std::nullopt}};
 }
 
 namespace {
@@ -182,17 +183,17 @@ Result<SpecText> readSpecFile(const std::string& path) {
   if (!text) return Result<SpecText>::failure(text.message());
   auto cut = full.find_last_of("/\\");
   std::string name = cut == std::string::npos ? full : full.substr(cut + 1);
-  return SpecText{std::move(*text), store::SpecSource{"file", full, name}};
+  return SpecText{std::move(*text), model::SpecSource{"file", full, name}};
 }
 
 Result<SpecText> pastedSpec(std::string_view text) {
-  if (trimSpecText(text).empty()) return Result<SpecText>::failure("Please paste spec content");
+  if (platform::trim(text).empty()) return Result<SpecText>::failure("Please paste spec content");
   if (io::isCurlCommand(text)) {
     return Result<SpecText>::failure(
         "This looks like a cURL command, not an OpenAPI spec. Use the Import button in the "
         "request panel to import cURL commands.");
   }
-  return SpecText{std::string(text), store::SpecSource{"paste", std::nullopt, std::nullopt}};
+  return SpecText{std::string(text), model::SpecSource{"paste", std::nullopt, std::nullopt}};
 }
 
 }  // namespace vorlent::specs

@@ -5,7 +5,7 @@
 
 #include "common/result.h"
 #include "model/response.h"
-#include "store/openapi_slice.h"
+#include "model/spec_summary.h"
 #include "transport/transport.h"
 
 namespace vorlent::specs {
@@ -13,7 +13,7 @@ namespace vorlent::specs {
 // A document's text with where it came from.
 struct SpecText {
   std::string text;
-  store::SpecSource source;
+  model::SpecSource source;
 };
 
 // File-page links of code-hosting sites as links to the raw file; other URLs unchanged.

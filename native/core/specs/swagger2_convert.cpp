@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <unordered_set>
 
+#include "platform/text.h"
 #include "specs/spec_parse.h"
 
 namespace vorlent::specs {
@@ -433,13 +434,14 @@ Json convertDocument(const Json& root, std::vector<std::string>& warnings) {
           if (key.starts_with("x-")) converted[key] = value;
         }
         for (const auto& [key, value] : item.items()) {
-          std::string lower = toLower(key);
+          std::string lower = platform::toLowerAscii(key);
           if (!isOperationMethod(lower) || !value.is_object()) continue;
           try {
             converted[key] = c.operation(value, lower, path);
           } catch (const std::exception& e) {
             const auto* id = textMember(value, "operationId");
-            c.warnings.push_back("Skipped operation \"" + (id ? *id : toUpper(key) + " " + path) +
+            c.warnings.push_back("Skipped operation \"" +
+                                 (id ? *id : platform::toUpperAscii(key) + " " + path) +
                                  "\": " + failureText(e));
             converted[key] =
                 Json{{"summary", "[Conversion error] " + failureText(e)},

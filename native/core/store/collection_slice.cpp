@@ -7,6 +7,7 @@
 
 #include "model/id.h"
 #include "model/tree.h"
+#include "platform/text.h"
 #include "store/name_match.h"
 
 namespace vorlent::store {
@@ -202,7 +203,9 @@ using Commit = TypedSlice<CollectionState>::Commit;
 std::optional<Commit> setActiveCollection(const CollectionState& state, const Json& payload) {
   if (!payload.is_string()) return std::nullopt;
   auto id = payload.get<std::string>();
-  if (findCollection(state, id) == nullptr) return std::nullopt;
+  const bool exists = std::any_of(state.collections.begin(), state.collections.end(),
+                                  [&](const Collection& c) { return c.id == id; });
+  if (!exists) return std::nullopt;
   return Commit([id = std::move(id)](CollectionState& next) mutable {
     next.activeCollectionId = std::move(id);
     next.activeItemId.reset();
@@ -626,7 +629,7 @@ std::string duplicateName(const std::vector<std::string>& siblingNames, const st
       });
       if (number || inner == "Copy") {
         base.erase(open);
-        while (!base.empty() && (base.back() == ' ' || base.back() == '\t')) base.pop_back();
+        while (!base.empty() && platform::isHttpSpace(base.back())) base.pop_back();
       }
     }
   }
@@ -636,13 +639,6 @@ std::string duplicateName(const std::vector<std::string>& siblingNames, const st
     std::string candidate = base + " (" + std::to_string(counter) + ")";
     if (taken.count(foldCase(candidate)) == 0) return candidate;
   }
-}
-
-const model::Collection* findCollection(const CollectionState& state, std::string_view id) {
-  for (const Collection& collection : state.collections) {
-    if (collection.id == id) return &collection;
-  }
-  return nullptr;
 }
 
 const model::Collection* collectionContaining(const CollectionState& state,

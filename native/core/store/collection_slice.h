@@ -32,8 +32,6 @@ std::string uniqueCopyName(const std::vector<std::string>& names, const std::str
 // or "(n)", followed by the first free " (n)", n counting from 1.
 std::string duplicateName(const std::vector<std::string>& siblingNames, const std::string& name);
 
-// The collection of that id in the state, or null.
-const model::Collection* findCollection(const CollectionState& state, std::string_view id);
 // The collection whose tree holds a node of that id, or null.
 const model::Collection* collectionContaining(const CollectionState& state,
                                               std::string_view itemId);

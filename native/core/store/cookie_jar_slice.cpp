@@ -4,28 +4,11 @@
 #include <utility>
 
 #include "model/id.h"
+#include "platform/text.h"
 #include "store/slice_payload.h"
 
 namespace vorlent::store {
 namespace {
-
-bool isBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-std::string lowerAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 bool isSameSite(std::string_view value) {
   return value == "Strict" || value == "Lax" || value == "None";
@@ -237,23 +220,26 @@ std::optional<JarCookie> parseSetCookie(std::string_view setCookie, std::string_
   std::vector<std::string_view> parts;
   for (std::size_t start = 0;;) {
     const auto end = setCookie.find(';', start);
-    parts.push_back(trim(setCookie.substr(start, end - start)));
+    parts.push_back(platform::trimAsciiSpace(setCookie.substr(start, end - start)));
     if (end == std::string_view::npos) break;
     start = end + 1;
   }
   const std::string_view pair = parts.front();
   const auto equals = pair.find('=');
-  const std::string_view name = trim(pair.substr(0, equals));
+  const std::string_view name = platform::trimAsciiSpace(pair.substr(0, equals));
   if (name.empty()) return std::nullopt;
   JarCookie cookie;
   cookie.name = std::string(name);
-  if (equals != std::string_view::npos) cookie.value.assign(trim(pair.substr(equals + 1)));
+  if (equals != std::string_view::npos)
+    cookie.value.assign(platform::trimAsciiSpace(pair.substr(equals + 1)));
   cookie.domain = std::string(host);
   for (std::size_t i = 1; i < parts.size(); ++i) {
     const auto split = parts[i].find('=');
-    const std::string attribute = lowerAscii(trim(parts[i].substr(0, split)));
-    const std::string_view value =
-        split == std::string_view::npos ? std::string_view() : trim(parts[i].substr(split + 1));
+    const std::string attribute =
+        platform::toLowerAscii(platform::trimAsciiSpace(parts[i].substr(0, split)));
+    const std::string_view value = split == std::string_view::npos
+                                       ? std::string_view()
+                                       : platform::trimAsciiSpace(parts[i].substr(split + 1));
     if (attribute == "expires") {
       cookie.expires.emplace(value);
     } else if (attribute == "path") {

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "model/id.h"
-#include "model/utf8.h"
+#include "platform/utf8.h"
 #include "store/slice_payload.h"
 
 namespace vorlent::store {
@@ -28,7 +28,7 @@ void cut(HistoryState& state) {
 }
 
 std::int64_t bodySizeOf(const std::optional<model::ResponseRecord>& response) {
-  return response ? static_cast<std::int64_t>(model::utf8ByteLength(response->body)) : 0;
+  return response ? static_cast<std::int64_t>(platform::utf8ByteLength(response->body)) : 0;
 }
 
 // A number of milliseconds as older writers may have left it: whole, fractional or missing.

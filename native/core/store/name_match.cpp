@@ -35,24 +35,15 @@ std::string foldCase(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<std::uint8_t>(text[i]);
-    if (lead < 0x80) {
-      out.push_back(static_cast<char>(lowerCodePoint(lead)));
-      ++i;
-      continue;
+    const platform::Utf8Step step = platform::decodeUtf8(text, i);
+    // Only one- and two-byte sequences hold letters this folds; everything else, a broken
+    // sequence included, is copied as it is.
+    if (step.valid && step.length <= 2) {
+      platform::appendUtf8(out, lowerCodePoint(step.codePoint));
+    } else {
+      out.append(text.substr(i, step.length));
     }
-    // Only two-byte sequences hold letters this folds; everything longer is copied as it is.
-    if ((lead & 0xE0) == 0xC0 && i + 1 < text.size()) {
-      const auto trail = static_cast<std::uint8_t>(text[i + 1]);
-      const char32_t c = (static_cast<char32_t>(lead & 0x1F) << 6) | (trail & 0x3F);
-      if ((trail & 0xC0) == 0x80 && c >= 0x80) {
-        platform::appendUtf8(out, lowerCodePoint(c));
-        i += 2;
-        continue;
-      }
-    }
-    out.push_back(text[i]);
-    ++i;
+    i += step.length;
   }
   return out;
 }

@@ -151,42 +151,6 @@ Json optionalJson(const std::optional<T>& value) {
 
 }  // namespace
 
-void to_json(Json& json, const SpecSource& source) {
-  json = Json::object();
-  json["type"] = source.type;
-  if (source.ref) json["ref"] = *source.ref;
-  if (source.originalName) json["originalName"] = *source.originalName;
-}
-
-void to_json(Json& json, const SpecEngine& engine) {
-  json = Json::object();
-  json["producer"] = engine.producer;
-  json["largeSpecMode"] = engine.largeSpecMode;
-}
-
-void to_json(Json& json, const SpecStatusCounts& counts) {
-  json = Json::object();
-  json["ready"] = counts.ready;
-  json["warning"] = counts.warning;
-  json["blocked"] = counts.blocked;
-  json["total"] = counts.total;
-}
-
-void to_json(Json& json, const SpecSummary& summary) {
-  json = Json::object();
-  json["id"] = summary.id;
-  json["displayName"] = summary.displayName;
-  json["version"] = summary.version;
-  json["source"] = summary.source;
-  json["importedAt"] = summary.importedAt;
-  json["indexVersion"] = summary.indexVersion;
-  json["engine"] = summary.engine;
-  json["indexPath"] = summary.indexPath;
-  json["counts"] = summary.counts;
-  json["operationCount"] = summary.operationCount;
-  json["tagCount"] = summary.tagCount;
-}
-
 void to_json(Json& json, const OperationFilters& filters) {
   json = Json::object();
   json["methods"] = filters.methods;

@@ -7,7 +7,8 @@
 #include <utility>
 
 #include "model/id.h"
-#include "transport/text.h"
+#include "platform/percent.h"
+#include "platform/text.h"
 
 namespace vorlent::store {
 namespace {
@@ -30,76 +31,10 @@ std::optional<std::size_t> indexOf(const Json* value) {
   return static_cast<std::size_t>(signedIndex);
 }
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Whether bytes form complete, well-formed UTF-8 (no overlong forms, no surrogates).
-bool wellFormedUtf8(std::string_view bytes) {
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const auto lead = static_cast<std::uint8_t>(bytes[i]);
-    std::size_t length = 0;
-    std::uint32_t min = 0;
-    std::uint32_t code = 0;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    } else if ((lead & 0xE0) == 0xC0) {
-      length = 2, min = 0x80, code = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-      length = 3, min = 0x800, code = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-      length = 4, min = 0x10000, code = lead & 0x07;
-    } else {
-      return false;
-    }
-    if (i + length > bytes.size()) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto trail = static_cast<std::uint8_t>(bytes[i + k]);
-      if ((trail & 0xC0) != 0x80) return false;
-      code = (code << 6) | (trail & 0x3F);
-    }
-    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    i += length;
-  }
-  return true;
-}
-
-// "+" to blank, then percent escapes; each run of escapes must spell whole UTF-8 characters.
-std::optional<std::string> decodeFormPart(std::string_view raw) {
-  std::string out;
-  out.reserve(raw.size());
-  std::string run;
-  auto closeRun = [&out, &run] {
-    if (!wellFormedUtf8(run)) return false;
-    out += run;
-    run.clear();
-    return true;
-  };
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i] == '%') {
-      if (i + 2 >= raw.size()) return std::nullopt;
-      const int high = hexDigit(raw[i + 1]);
-      const int low = hexDigit(raw[i + 2]);
-      if (high < 0 || low < 0) return std::nullopt;
-      run.push_back(static_cast<char>(high * 16 + low));
-      i += 2;
-      continue;
-    }
-    if (!closeRun()) return std::nullopt;
-    out.push_back(raw[i] == '+' ? ' ' : raw[i]);
-  }
-  if (!closeRun()) return std::nullopt;
-  return out;
-}
-
+// "+" is a space and each run of escapes must spell whole UTF-8 characters; a piece that does
+// not decode is kept as typed.
 std::string decodeOrKeep(std::string_view raw) {
-  auto decoded = decodeFormPart(raw);
-  return decoded ? std::move(*decoded) : std::string(raw);
+  return platform::percentDecodeOrKeep(raw, platform::PlusSign::Space);
 }
 
 template <typename Row>
@@ -470,8 +405,8 @@ std::vector<std::string> pathPlaceholders(std::string_view url) {
 }
 
 std::optional<std::string> declaredContentType(const std::vector<model::KeyValueRow>& headers) {
-  using transport::text::toLowerAscii;
-  using transport::text::trim;
+  using platform::toLowerAscii;
+  using platform::trim;
   for (const KeyValueRow& row : headers) {
     // Switched on as the assembly reads it: a row counts when it would be sent.
     if (!row.enabled.value_or(false) || toLowerAscii(trim(row.key)) != "content-type") continue;
@@ -492,7 +427,7 @@ std::optional<std::string> lockedBodyMode(const std::vector<model::KeyValueRow>&
 }
 
 bool methodTakesBody(std::string_view method) {
-  const std::string lower = transport::text::toLowerAscii(method);
+  const std::string lower = platform::toLowerAscii(method);
   return lower != "get" && lower != "head";
 }
 

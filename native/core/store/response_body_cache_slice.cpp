@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "model/utf8.h"
+#include "platform/utf8.h"
 #include "store/slice_payload.h"
 
 namespace vorlent::store {
@@ -60,7 +60,7 @@ std::map<std::string, Handler, std::less<>> handlers() {
     auto id = payload::text(payload::member(payload, "entryId"));
     auto body = payload::text(payload::member(payload, "body"));
     if (!id || !body) return false;
-    const auto size = static_cast<std::int64_t>(model::utf8ByteLength(*body));
+    const auto size = static_cast<std::int64_t>(platform::utf8ByteLength(*body));
     if (const auto it = findKey(state.cacheSizes, *id); it != state.cacheSizes.end()) {
       state.currentCacheBytes -= it->second;
       it->second = size;
@@ -192,7 +192,8 @@ bool ResponseBodyCacheSlice::restore(const Json& stored) {
     }
     for (const auto& [id, value] : cache->items()) {
       if (std::find(seen.begin(), seen.end(), id) == seen.end()) continue;
-      const auto size = static_cast<std::int64_t>(model::utf8ByteLength(value.get<std::string>()));
+      const auto size =
+          static_cast<std::int64_t>(platform::utf8ByteLength(value.get<std::string>()));
       state.cache.emplace_back(id, value.get<std::string>());
       state.cacheSizes.emplace_back(id, size);
       state.currentCacheBytes += size;

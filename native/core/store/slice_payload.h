@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/json_member.h"
 #include "store/action.h"
 
 // Reading action payloads and stored slice values. A handler has to leave its state alone when a
@@ -15,12 +16,7 @@
 // throwing.
 namespace vorlent::store::payload {
 
-// The member of an object, or nullptr when the value is no object or lacks the member.
-inline const Json* member(const Json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  const auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
-}
+using model::member;
 
 inline std::optional<std::string> text(const Json* value) {
   if (value == nullptr || !value->is_string()) return std::nullopt;

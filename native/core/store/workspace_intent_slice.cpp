@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/utf8.h"
 #include "store/slice_payload.h"
 
 namespace vorlent::store {
@@ -70,27 +71,13 @@ bool readSummary(const Json& json, PlanSummary& out) {
          payload::field(json, "conflicts", out.conflicts);
 }
 
-// Code points of well-formed UTF-8 as UTF-16 code units.
+// The text's code points as UTF-16 code units; a broken sequence is one U+FFFD, as the page
+// would hold it.
 template <typename Sink>
 void forEachUtf16Unit(std::string_view text, Sink sink) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<std::uint8_t>(text[i]);
-    std::uint32_t cp = lead;
-    std::size_t length = 1;
-    if (lead >= 0xF0) {
-      cp = lead & 0x07U;
-      length = 4;
-    } else if (lead >= 0xE0) {
-      cp = lead & 0x0FU;
-      length = 3;
-    } else if (lead >= 0xC0) {
-      cp = lead & 0x1FU;
-      length = 2;
-    }
-    for (std::size_t k = 1; k < length && i + k < text.size(); ++k) {
-      cp = (cp << 6) | (static_cast<std::uint8_t>(text[i + k]) & 0x3FU);
-    }
+  for (std::size_t i = 0; i < text.size();) {
+    const platform::Utf8Step step = platform::decodeUtf8(text, i);
+    std::uint32_t cp = step.codePoint;
     if (cp >= 0x10000) {
       cp -= 0x10000;
       sink(static_cast<std::uint16_t>(0xD800 + (cp >> 10)));
@@ -98,7 +85,7 @@ void forEachUtf16Unit(std::string_view text, Sink sink) {
     } else {
       sink(static_cast<std::uint16_t>(cp));
     }
-    i += length;
+    i += step.length;
   }
 }
 

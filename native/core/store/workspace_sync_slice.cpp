@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "platform/text.h"
 #include "store/slice_payload.h"
 
 namespace vorlent::store {
@@ -271,10 +272,7 @@ std::optional<SyncDifference> readSyncDifference(const Json& json) {
 }
 
 std::string classifyAutosaveError(std::string_view message) {
-  std::string lower(message);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  const std::string lower = platform::toLowerAscii(message);
   if (containsAny(lower, {"no such file", "not found", "does not exist"})) return "FOLDER_MISSING";
   if (containsAny(lower, {"permission denied", "access denied", "not permitted"})) {
     return "PERMISSION_DENIED";

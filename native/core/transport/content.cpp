@@ -1,9 +1,10 @@
 #include "transport/content.h"
 
 #include "platform/base64.h"
+#include "platform/percent.h"
+#include "platform/text.h"
 #include "platform/utf8.h"
 #include "transport/query.h"
-#include "transport/text.h"
 
 namespace vorlent::transport {
 
@@ -22,13 +23,13 @@ bool startsWith(std::string_view text, std::string_view prefix) {
 // and `filename*=` is not taken for `filename=`.
 std::optional<std::string_view> parameterValue(std::string_view header, std::string_view name) {
   for (std::size_t at = 0; at + name.size() <= header.size(); ++at) {
-    if (!text::equalsIgnoreCase(header.substr(at, name.size()), name)) continue;
+    if (!platform::equalsIgnoreCase(header.substr(at, name.size()), name)) continue;
     const char before = at == 0 ? ';' : header[at - 1];
     if (before != ';' && before != ' ' && before != '\t') continue;
-    std::string_view rest = text::trimHttpSpace(header.substr(at + name.size()));
+    std::string_view rest = platform::trimHttpSpace(header.substr(at + name.size()));
     if (rest.empty() || rest.front() != '=') continue;
     rest.remove_prefix(1);
-    return text::trimHttpSpace(rest);
+    return platform::trimHttpSpace(rest);
   }
   return std::nullopt;
 }
@@ -37,11 +38,11 @@ std::optional<std::string> extendedFileName(std::string_view header) {
   const auto value = parameterValue(header, "filename*");
   if (!value) return std::nullopt;
   constexpr std::string_view kCharset = "utf-8''";
-  if (!text::startsWithIgnoreCase(*value, kCharset)) return std::nullopt;
+  if (!platform::startsWithIgnoreCase(*value, kCharset)) return std::nullopt;
   std::string_view encoded = value->substr(kCharset.size());
-  encoded = text::trimHttpSpace(encoded.substr(0, encoded.find(';')));
+  encoded = platform::trimHttpSpace(encoded.substr(0, encoded.find(';')));
   if (encoded.empty()) return std::nullopt;
-  return decodeUriComponent(encoded);
+  return platform::percentDecode(encoded);
 }
 
 std::optional<std::string> plainFileName(std::string_view header) {
@@ -50,7 +51,7 @@ std::optional<std::string> plainFileName(std::string_view header) {
   std::string_view rest = *value;
   if (!rest.empty() && (rest.front() == '"' || rest.front() == '\'')) rest.remove_prefix(1);
   const std::size_t stop = rest.find_first_of("\"';");
-  const std::string_view name = text::trim(rest.substr(0, stop));
+  const std::string_view name = platform::trim(rest.substr(0, stop));
   if (name.empty()) return std::nullopt;
   return std::string(name);
 }
@@ -59,7 +60,7 @@ std::optional<std::string> plainFileName(std::string_view header) {
 
 bool isBinaryContentType(std::string_view contentType) {
   const std::string type =
-      text::toLowerAscii(text::trim(contentType.substr(0, contentType.find(';'))));
+      platform::toLowerAscii(platform::trim(contentType.substr(0, contentType.find(';'))));
   if (type.empty()) return false;
   if (startsWith(type, "text/")) return false;
   if (type == "application/json" || endsWith(type, "+json")) return false;
@@ -91,25 +92,7 @@ std::string decodeBodyText(std::string bytes) {
     if (hasMark) bytes.erase(0, kByteOrderMark.size());
     return bytes;
   }
-  std::string out;
-  out.reserve(content.size() + content.size() / 8);
-  std::size_t pos = 0;
-  while (pos < content.size()) {
-    const auto lead = static_cast<unsigned char>(content[pos]);
-    if (lead < 0x80) {
-      out.push_back(content[pos]);
-      ++pos;
-      continue;
-    }
-    const platform::Utf8Step step = platform::decodeUtf8(content, pos);
-    if (step.valid) {
-      out.append(content.substr(pos, step.length));
-    } else {
-      platform::appendUtf8(out, 0xFFFD);
-    }
-    pos += step.length;
-  }
-  return out;
+  return platform::toUtf8Lossy(content);
 }
 
 std::string headerText(std::string_view bytes) {

@@ -10,10 +10,11 @@
 #include <iostream>
 
 #include "platform/posix_io.h"
+#include "platform/text.h"
+#include "platform/utf8.h"
 #include "transport/content.h"
 #include "transport/query.h"
 #include "transport/reply.h"
-#include "transport/text.h"
 
 namespace vorlent::transport::detail {
 
@@ -49,11 +50,11 @@ bool carriesBody(std::string_view method) {
 }
 
 std::optional<std::int64_t> parseLength(std::string_view text) {
-  text = text::trimHttpSpace(text.substr(0, text.find(',')));
+  text = platform::trimHttpSpace(text.substr(0, text.find(',')));
   if (text.empty() || text.size() > 18) return std::nullopt;
   std::int64_t value = 0;
   for (const char c : text) {
-    if (!text::isAsciiDigit(c)) return std::nullopt;
+    if (!platform::isAsciiDigit(c)) return std::nullopt;
     value = value * 10 + (c - '0');
   }
   return value;
@@ -184,7 +185,7 @@ std::optional<model::ResponseRecord> Exchange::start(CURLM* multi) {
 
   method_ = options_.method.empty() ? std::string("GET") : options_.method;
   for (const std::string_view standard : kStandardMethods) {
-    if (text::equalsIgnoreCase(method_, standard)) method_ = std::string(standard);
+    if (platform::equalsIgnoreCase(method_, standard)) method_ = std::string(standard);
   }
   if (!std::all_of(method_.begin(), method_.end(), isTokenChar)) {
     return fail("Invalid HTTP method: " + method_);
@@ -428,7 +429,7 @@ bool Exchange::onHeadersComplete() {
   const std::string* contentType = firstValue(responseHeaders_, "content-type");
   const std::string* disposition = firstValue(responseHeaders_, "content-disposition");
   isBinary_ = (contentType != nullptr && isBinaryContentType(*contentType)) ||
-              (disposition != nullptr && text::containsIgnoreCase(*disposition, "attachment"));
+              (disposition != nullptr && platform::containsIgnoreCase(*disposition, "attachment"));
   if (disposition != nullptr) fileName_ = fileNameFromDisposition(*disposition);
   limit_ = isBinary_ ? kBinaryBodyLimit : kTextBodyLimit;
 
@@ -592,7 +593,7 @@ model::ResponseRecord Exchange::finalReply() {
     std::string().swap(body_);
   } else {
     body = decodeBodyText(std::move(body_));
-    size = static_cast<std::int64_t>(utf8ByteLength(body));
+    size = static_cast<std::int64_t>(platform::utf8ByteLength(body));
     if (size > kTextBodyLimit) return withheldReply(size, false);
   }
   model::ResponseRecord reply;

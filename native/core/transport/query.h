@@ -17,13 +17,8 @@ struct QueryOptions {
   bool enabledOnly = true;
 };
 
-// Every byte is escaped except ASCII letters, digits and - _ . ! ~ * ' ( ).
-std::string encodeUriComponent(std::string_view text);
-
-// Undoes %XX escapes; nothing when an escape is malformed or the bytes are not UTF-8.
-std::optional<std::string> decodeUriComponent(std::string_view text);
-
-// Rows with a non-blank key, joined with "&" as key=value; a null value gives the bare key.
+// Rows with a non-blank key, joined with "&" as key=value (each a percent-encoded URI
+// component); a null value gives the bare key.
 std::string buildQueryString(const std::vector<model::KeyValueRow>& rows,
                              QueryOptions options = {});
 
@@ -40,10 +35,5 @@ std::vector<model::KeyValueRow> parseQueryString(std::string_view text);
 std::string stripQuery(std::string_view url);
 // The text after the first "?" up to the next "#"; empty without a "?".
 std::string queryPart(std::string_view url);
-// The URL up to its first "#".
-std::string stripFragment(std::string_view url);
-
-// Bytes the text takes as UTF-8, counted as body sizes are counted everywhere.
-std::size_t utf8ByteLength(std::string_view text);
 
 }  // namespace vorlent::transport

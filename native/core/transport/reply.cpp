@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "transport/query.h"
+#include "platform/utf8.h"
 
 namespace vorlent::transport {
 
@@ -49,7 +49,7 @@ std::optional<std::string> hintFor(std::string_view error) {
 
 model::ResponseRecord errorReply(std::string_view error, std::int64_t timeMs) {
   return failureReply(error, hintFor(error), timeMs,
-                      static_cast<std::int64_t>(utf8ByteLength(error)));
+                      static_cast<std::int64_t>(platform::utf8ByteLength(error)));
 }
 
 model::ResponseRecord timeoutReply(std::int64_t timeoutMs, std::int64_t timeMs) {

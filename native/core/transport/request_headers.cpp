@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "transport/text.h"
+#include "platform/text.h"
 
 namespace vorlent::transport {
 
@@ -16,7 +16,7 @@ constexpr std::array<std::string_view, 9> kForbiddenNames = {
     "sec-fetch-user", "sec-ch-ua", "sec-ch-ua-mobile", "sec-ch-ua-platform"};
 
 bool isForbidden(std::string_view name) {
-  const std::string lowered = text::toLowerAscii(name);
+  const std::string lowered = platform::toLowerAscii(name);
   return std::find(kForbiddenNames.begin(), kForbiddenNames.end(), lowered) !=
          kForbiddenNames.end();
 }
@@ -47,26 +47,26 @@ Result<RequestHeaders> prepareRequestHeaders(const std::vector<OptionRow>& rows)
   RequestHeaders headers;
   for (const OptionRow& row : rows) {
     if (!row.value || row.value->empty()) continue;
-    const std::string_view name = text::trimHttpSpace(row.key);
+    const std::string_view name = platform::trimHttpSpace(row.key);
     if (name.empty() || isForbidden(name)) continue;
     if (auto status = checkName(name); !status) return status.error();
 
     std::string_view value = *row.value;
     if (value.size() > name.size() && value.substr(0, name.size()) == name &&
         value[name.size()] == ':') {
-      value = text::trim(value.substr(name.size() + 1));
+      value = platform::trim(value.substr(name.size() + 1));
     }
-    value = text::trimHttpSpace(value);
+    value = platform::trimHttpSpace(value);
     if (hasLineBreak(value)) {
       return Error{"Invalid header value for \"" + std::string(name) +
                        "\": newline characters are not allowed",
                    {}};
     }
-    if (text::equalsIgnoreCase(name, "content-length")) continue;
+    if (platform::equalsIgnoreCase(name, "content-length")) continue;
 
-    const bool isCookie = text::equalsIgnoreCase(name, "cookie");
+    const bool isCookie = platform::equalsIgnoreCase(name, "cookie");
     const auto existing = std::find_if(headers.begin(), headers.end(), [&](const auto& header) {
-      return isCookie ? text::equalsIgnoreCase(header.name, name) : header.name == name;
+      return isCookie ? platform::equalsIgnoreCase(header.name, name) : header.name == name;
     });
     if (existing == headers.end()) {
       headers.push_back(RequestHeader{std::string(name), std::string(value)});
@@ -85,13 +85,13 @@ Result<RequestHeaders> prepareRequestHeaders(const std::vector<OptionRow>& rows)
 
 bool hasHeader(const RequestHeaders& headers, std::string_view name) {
   return std::any_of(headers.begin(), headers.end(), [&](const RequestHeader& header) {
-    return text::equalsIgnoreCase(header.name, name);
+    return platform::equalsIgnoreCase(header.name, name);
   });
 }
 
 void removeHeader(RequestHeaders& headers, std::string_view name) {
   std::erase_if(headers, [&](const RequestHeader& header) {
-    return text::equalsIgnoreCase(header.name, name);
+    return platform::equalsIgnoreCase(header.name, name);
   });
 }
 

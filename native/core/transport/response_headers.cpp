@@ -2,8 +2,8 @@
 
 #include <unordered_map>
 
+#include "platform/text.h"
 #include "transport/content.h"
-#include "transport/text.h"
 
 namespace vorlent::transport {
 
@@ -16,7 +16,7 @@ int parseStatus(std::string_view statusLine) {
   if (code.size() != 3) return 0;
   int value = 0;
   for (const char c : code) {
-    if (!text::isAsciiDigit(c)) return 0;
+    if (!platform::isAsciiDigit(c)) return 0;
     value = value * 10 + (c - '0');
   }
   return value;
@@ -25,7 +25,7 @@ int parseStatus(std::string_view statusLine) {
 bool isDropped(const std::string& name, const std::string& value, const HeaderFilter& filter) {
   if (name.rfind("content-security-policy", 0) == 0) return true;
   if (!filter.privatePrefix.empty() && name.rfind(filter.privatePrefix, 0) == 0) return true;
-  return !filter.shellScheme.empty() && text::containsIgnoreCase(value, filter.shellScheme);
+  return !filter.shellScheme.empty() && platform::containsIgnoreCase(value, filter.shellScheme);
 }
 
 }  // namespace
@@ -46,7 +46,7 @@ bool HeaderCollector::feed(std::string_view line) {
   if (line.front() == ' ' || line.front() == '\t') {
     // An obsolete folded continuation of the previous value.
     if (!lines_.empty()) {
-      const std::string_view more = text::trimHttpSpace(line);
+      const std::string_view more = platform::trimHttpSpace(line);
       if (!more.empty()) {
         std::string& value = lines_.back().second;
         if (!value.empty()) value.push_back(' ');
@@ -57,10 +57,10 @@ bool HeaderCollector::feed(std::string_view line) {
   }
   const std::size_t colon = line.find(':');
   if (colon == std::string_view::npos) return false;
-  const std::string_view name = text::trimHttpSpace(line.substr(0, colon));
+  const std::string_view name = platform::trimHttpSpace(line.substr(0, colon));
   if (name.empty()) return false;
-  lines_.emplace_back(text::toLowerAscii(headerText(name)),
-                      headerText(text::trimHttpSpace(line.substr(colon + 1))));
+  lines_.emplace_back(platform::toLowerAscii(headerText(name)),
+                      headerText(platform::trimHttpSpace(line.substr(colon + 1))));
   return false;
 }
 

@@ -5,6 +5,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "model/json_member.h"
+
 namespace vorlent::transport {
 
 namespace {
@@ -127,9 +129,10 @@ Result<SendRequestOptions> parseSendRequestOptions(const ordered_json& json) {
                  "INVALID_OPTIONS"};
   }
   SendRequestOptions options;
+  // A null member counts as absent.
   const auto member = [&](std::string_view key) -> const ordered_json* {
-    const auto it = json.find(key);
-    return it == json.end() || it->is_null() ? nullptr : &*it;
+    const ordered_json* value = model::member(json, key);
+    return value == nullptr || value->is_null() ? nullptr : value;
   };
   const auto text = [&](std::string_view key, std::string& out) -> Status {
     const ordered_json* value = member(key);

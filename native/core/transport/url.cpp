@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "transport/text.h"
+#include "platform/text.h"
 
 namespace vorlent::transport {
 
@@ -56,8 +56,8 @@ Result<UrlParts> partsOf(CURLU* url) {
   if (!host) return host.error();
   auto port = getPart(url, CURLUPART_PORT, CURLU_DEFAULT_PORT);
   if (!port) return port.error();
-  return UrlParts{withoutFragment(std::move(*href)), text::toLowerAscii(*scheme),
-                  text::toLowerAscii(*host), std::move(*port)};
+  return UrlParts{withoutFragment(std::move(*href)), platform::toLowerAscii(*scheme),
+                  platform::toLowerAscii(*host), std::move(*port)};
 }
 
 Result<UrlParts> parseInto(CURLU* url, const std::string& text) {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "transport/text.h"
+#include "platform/text.h"
 #include "transport/url.h"
 
 namespace vorlent::transport {
@@ -62,7 +62,7 @@ bool isPrivate172(std::string_view host) {
   if (!startsWith(host, "172.")) return false;
   const std::string_view rest = host.substr(4);
   if (rest.size() < 3 || rest[2] != '.') return false;
-  if (!text::isAsciiDigit(rest[0]) || !text::isAsciiDigit(rest[1])) return false;
+  if (!platform::isAsciiDigit(rest[0]) || !platform::isAsciiDigit(rest[1])) return false;
   const int second = (rest[0] - '0') * 10 + (rest[1] - '0');
   return second >= 16 && second <= 31;
 }
@@ -99,7 +99,7 @@ std::optional<std::array<int, 4>> dottedQuad(std::string_view host) {
   while (index < 4) {
     std::size_t digits = 0;
     int value = 0;
-    while (pos < host.size() && text::isAsciiDigit(host[pos]) && digits < 4) {
+    while (pos < host.size() && platform::isAsciiDigit(host[pos]) && digits < 4) {
       value = value * 10 + (host[pos] - '0');
       ++digits;
       ++pos;
@@ -154,7 +154,7 @@ bool isPrivateDecimalHost(std::string_view host) {
   if (host.empty() || host.size() > 10) return false;
   std::uint64_t value = 0;
   for (const char c : host) {
-    if (!text::isAsciiDigit(c)) return false;
+    if (!platform::isAsciiDigit(c)) return false;
     value = value * 10 + static_cast<std::uint64_t>(c - '0');
   }
   if (value > 0xFFFFFFFFULL) return false;
@@ -169,7 +169,7 @@ bool isUnusualNumericHost(std::string_view host) {
   if (startsWith(host, "0x")) return true;
   if (host.size() < 2 || host[0] != '0') return false;
   std::size_t i = 1;
-  while (i < host.size() && text::isAsciiDigit(host[i])) ++i;
+  while (i < host.size() && platform::isAsciiDigit(host[i])) ++i;
   return i < host.size() && host[i] == '.';
 }
 
@@ -183,10 +183,10 @@ std::vector<std::string> allowedProtocols(Profile /*profile*/) {
 
 std::string normalizeUrl(std::string_view input) {
   if (input.empty()) return {};
-  const std::string_view trimmed = text::trim(input);
+  const std::string_view trimmed = platform::trim(input);
   if (trimmed.empty()) return std::string(input);
   if (startsWithScheme(trimmed) || contains(trimmed, "{{")) return std::string(trimmed);
-  const std::string lowered = text::toLowerAscii(trimmed);
+  const std::string lowered = platform::toLowerAscii(trimmed);
   if (blockedSchemeOf(lowered)) return std::string(trimmed);
 
   const std::string_view hostPart =
@@ -203,7 +203,7 @@ GuardResult validateUrl(std::string_view input, Profile profile) {
     return GuardResult{false, std::string(), std::move(message)};
   };
   if (input.empty()) return invalid("URL is required");
-  if (const auto scheme = blockedSchemeOf(text::toLowerAscii(input))) {
+  if (const auto scheme = blockedSchemeOf(platform::toLowerAscii(input))) {
     return invalid("Blocked: " + std::string(*scheme) +
                    " protocol is not allowed for security reasons");
   }
@@ -264,35 +264,6 @@ bool isPrivateUrl(std::string_view url, Profile profile) {
   }
   const Ipv6Class ipv6 = classifyIpv6(host);
   return ipv6 == Ipv6Class::Unspecified || ipv6 == Ipv6Class::Reserved;
-}
-
-const std::vector<std::string>& sensitiveKeyPatterns() {
-  static const std::vector<std::string> patterns = {
-      "api[-_]?key",      "auth(orization)?", "bearer",     "token",
-      "password",         "secret",           "credential", "private[-_]?key",
-      "access[-_]?token", "refresh[-_]?token"};
-  return patterns;
-}
-
-bool isSensitiveKey(std::string_view key) {
-  const std::string lowered = text::toLowerAscii(key);
-  static constexpr std::array<std::string_view, 6> kWords = {"auth",     "bearer", "token",
-                                                             "password", "secret", "credential"};
-  for (const std::string_view word : kWords) {
-    if (contains(lowered, word)) return true;
-  }
-  // "api" or "private", an optional separator, then "key".
-  for (const std::string_view first : {std::string_view("api"), std::string_view("private")}) {
-    for (std::size_t at = lowered.find(first); at != std::string::npos;
-         at = lowered.find(first, at + 1)) {
-      std::string_view rest = std::string_view(lowered).substr(at + first.size());
-      if (!rest.empty() && (rest.front() == '-' || rest.front() == '_')) {
-        if (startsWith(rest.substr(1), "key")) return true;
-      }
-      if (startsWith(rest, "key")) return true;
-    }
-  }
-  return false;
 }
 
 }  // namespace vorlent::transport

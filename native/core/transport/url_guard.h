@@ -35,11 +35,4 @@ GuardResult validateUrl(std::string_view input, Profile profile);
 // desktop profile, where the user's own machine and network are fair targets.
 bool isPrivateUrl(std::string_view url, Profile profile);
 
-// Case-insensitive regular expressions (ECMAScript syntax) over key names whose values are
-// secrets, for callers that show or store values.
-const std::vector<std::string>& sensitiveKeyPatterns();
-
-// Whether any of those patterns matches somewhere in the key.
-bool isSensitiveKey(std::string_view key);
-
 }  // namespace vorlent::transport

@@ -94,6 +94,8 @@ TEST(SetCookieSplit, CommasOfDatesStayInside) {
       {"", {}},
       {"   ", {}},
       {" a=1 ", {"a=1"}},
+      // Folded header text is trimmed of every ASCII space, as the jar trims its attributes.
+      {"a=1\f, b=2\v\r\n", {"a=1", "b=2"}},
   };
   for (const auto& c : cases) EXPECT_EQ(splitSetCookieText(c.text), c.pieces) << c.text;
   EXPECT_EQ(splitSetCookieHeader(model::HeaderValue(std::vector<std::string>{"a=1", "", "b=2"})),

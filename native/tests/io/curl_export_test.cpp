@@ -210,7 +210,6 @@ TEST(CurlExport, Preview) {
   const RequestPreview preview = buildRequestPreview(input);
   EXPECT_EQ(preview.unresolvedLines, std::vector<std::string>{"{{host}} in URL"});
   EXPECT_EQ(preview.environment, "None Selected");
-  EXPECT_EQ(preview.methodColor, "blue");
   EXPECT_EQ(preview.url, "https://x.io?token=abcdefghijkl&q=1");
   using Pairs = std::vector<std::pair<std::string, std::string>>;
   EXPECT_EQ(preview.headers, (Pairs{{"X-Api-Key", "***"},

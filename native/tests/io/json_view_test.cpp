@@ -54,7 +54,7 @@ TEST(FastJsonReader, TakesOnlyWhatTheGeneralReaderTakes) {
       {"object", R"({"a": [1, "x", null, true]})", true},
       {"lists nested to the limit", nested(maxImportDepth, "[", "", "]"), true},
       {"lists nested past the limit", nested(maxImportDepth + 1, "[", "", "]"), false},
-      {"objects nested to the limit, filled", nested(maxImportDepth, R"({"a":)", "1", "}"), false},
+      {"objects nested to the limit, filled", nested(maxImportDepth, R"({"a":)", "1", "}"), true},
       {"objects nested past the limit", nested(maxImportDepth + 1, R"({"a":)", "1", "}"), false},
       {"integer beyond 64 bits", "[123456789012345678901234567890]", false},
       {"largest unsigned integer", "[18446744073709551615]", true},
@@ -62,6 +62,12 @@ TEST(FastJsonReader, TakesOnlyWhatTheGeneralReaderTakes) {
       {"lone high surrogate", R"(["\ud800"])", false},
       {"lone low surrogate", R"(["\udc00"])", false},
       {"surrogate pair", R"(["\ud83d\ude00"])", true},
+      // The general reader keeps a repeated key's first place with the last value.
+      {"repeated key", R"({"k": 1, "k": 2})", false},
+      {"repeated key deep down", R"([{"a": {"b": 1, "c": 2, "b": 3}}])", false},
+      // "-0" is a signed whole number to the general reader, an unsigned one to simdjson.
+      {"negative zero", "[1, -0]", false},
+      {"negative zero with a fraction", "[-0.0]", true},
       {"raw tab in a string", "[\"a\tb\"]", false},
       {"invalid UTF-8", "[\"\xed\xa0\x80\"]", false},
       {"number overflow", "[1e400]", false},
@@ -83,8 +89,8 @@ TEST(FastJsonReader, TakesOnlyWhatTheGeneralReaderTakes) {
 // The two views must answer alike, or an import would depend on which reader took the file.
 TEST(FastJsonReader, NodesAnswerAsTheGeneralReadersDo) {
   const std::string text = cleanImportText(R"({
-    "k": 1, "k": "last", "z": {"b": 2, "a": [3], "b": -4},
-    "numbers": [0, -0, 7, -7, 1.0, 1e2, 0.1, -0.0, 18446744073709551615, 1.5e300],
+    "k": "last", "z": {"b": 2, "a": [3], "c": -4},
+    "numbers": [0, 7, -7, 1.0, 1e2, 0.1, -0.0, 18446744073709551615, 1.5e300],
     "flags": [true, false, null], "text": "a\u0000b\u00e9"
   })");
   const auto fast = FastJsonDocument::parse(text);
@@ -95,7 +101,7 @@ TEST(FastJsonReader, NodesAnswerAsTheGeneralReadersDo) {
   const FastNode fastRoot = fast->root();
   const JsonNode generalRoot(general);
   ASSERT_TRUE(fastRoot.member("k").has_value());
-  EXPECT_EQ(fastRoot.member("k")->text(), "last");  // the last of repeated keys
+  EXPECT_EQ(fastRoot.member("k")->text(), "last");
   EXPECT_EQ(generalRoot.member("k")->text(), "last");
   EXPECT_FALSE(fastRoot.member("missing").has_value());
   EXPECT_FALSE(fastRoot.member("k")->member("k").has_value());  // text has no members

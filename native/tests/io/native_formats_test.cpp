@@ -177,7 +177,7 @@ TEST(NativeFiles, CollectionFileLayout) {
 
   model::Collection bare;
   bare.id = "c";
-  EXPECT_EQ(exportToKestrine(bare, exportTime).fileName, "collection_pellax.json");
+  EXPECT_EQ(exportToPellax(bare, exportTime).fileName, "collection_pellax.json");
   EXPECT_FALSE(
       ordered_json::parse(exportToPellax(bare, exportTime).contents).contains("description"));
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/utf8.h"
 #include "temp_dir.h"
 
 namespace vorlent::platform {

@@ -4,14 +4,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "model/spec_summary.h"
 #include "specs/index_files.h"
 #include "specs/large_spec.h"
 #include "specs/operation_search.h"
 #include "specs/spec_import.h"
 #include "specs/spec_index.h"
 #include "specs/spec_test_support.h"
-#include "store/openapi_slice.h"
-#include "store/store.h"
 
 namespace vorlent::specs {
 namespace {
@@ -32,12 +31,6 @@ class TempDir {
   static inline int counter_ = 0;
   std::filesystem::path path_;
 };
-
-std::vector<std::unique_ptr<store::SliceBase>> oneSlice() {
-  std::vector<std::unique_ptr<store::SliceBase>> slices;
-  slices.push_back(std::make_unique<store::OpenApiSlice>());
-  return slices;
-}
 
 PipelineResult petstore() {
   PipelineOptions options;
@@ -163,7 +156,7 @@ TEST(BuildSpecIndex, RecordFieldsAndFailedResults) {
   auto result = petstore();
   IndexOptions options;
   options.content = fixture("petstore3.yaml");
-  options.source = store::SpecSource{"file", "/tmp/petstore3.yaml", "petstore3.yaml"};
+  options.source = model::SpecSource{"file", "/tmp/petstore3.yaml", "petstore3.yaml"};
   options.importedAt = "2026-01-02T03:04:05.000Z";
   auto built = buildSpecIndex(result, options);
   ASSERT_TRUE(built);
@@ -184,7 +177,7 @@ TEST(BuildSpecIndex, RecordFieldsAndFailedResults) {
 
   auto summary = summariseIndex(index);
   EXPECT_EQ(summary.indexPath, "spec-index/" + built->fileName + ".json");
-  EXPECT_EQ(summary.counts, (store::SpecStatusCounts{4, 0, 0, 4}));
+  EXPECT_EQ(summary.counts, (model::SpecStatusCounts{4, 0, 0, 4}));
   EXPECT_EQ(summary.tagCount, 3);
 
   auto failed = buildSpecIndex(runSpecPipeline(""), options);
@@ -220,35 +213,6 @@ TEST(IndexFiles, WrittenAndReadBackGiveTheSameOperationsAndFingerprint) {
   }
   std::ofstream(dir.path() / "spec-index" / "broken.json") << "{ nope";
   EXPECT_FALSE(readIndexFile(dir.path(), "spec-index/broken.json"));
-}
-
-TEST(StoreImport, RegistersOneSummaryPerTextAndReplacesItOnReimport) {
-  TempDir dir;
-  store::Store store(oneSlice());
-  auto importText = [&](const std::string& text) {
-    auto preview = previewSpec(SpecText{text, {"paste", std::nullopt, std::nullopt}}, true);
-    EXPECT_TRUE(preview.index.has_value());
-    return storeImport(dir.path(), preview.index->index, store);
-  };
-  std::string text = fixture("petstore3.yaml");
-  auto first = importText(text);
-  ASSERT_TRUE(first);
-  ASSERT_TRUE(importText(text));
-  const auto& state = store.get<store::OpenApiSlice>().state();
-  ASSERT_EQ(state.specs.size(), 1u);
-  EXPECT_EQ(state.activeSpecId, first->id);
-  auto changed = importText(text + "\n# changed\n");
-  ASSERT_TRUE(changed);
-  EXPECT_NE(changed->id, first->id);
-  EXPECT_EQ(store.get<store::OpenApiSlice>().state().specs.size(), 2u);
-
-  EXPECT_FALSE(storeImport(dir.path(), Json::object(), store));
-  // A write that cannot happen registers nothing.
-  store::Store other(oneSlice());
-  std::ofstream(dir.path() / "file") << "x";
-  auto preview = previewSpec(SpecText{text, {"paste", std::nullopt, std::nullopt}}, true);
-  EXPECT_FALSE(storeImport(dir.path() / "file", preview.index->index, other));
-  EXPECT_TRUE(other.get<store::OpenApiSlice>().state().specs.empty());
 }
 
 TEST(PreviewSpec, FailedDocumentsExplainThemselves) {

@@ -20,6 +20,11 @@ TEST(ParseSpecText, ReadsJsonAndYamlIntoTheSameValues) {
   const Case cases[] = {
       {"json object", R"({"openapi":"3.1.0","n":1})", Json{{"openapi", "3.1.0"}, {"n", 1}}},
       {"json after blanks and BOM", "\xEF\xBB\xBF \n {\"a\":true}", Json{{"a", true}}},
+      // Pasted text trims as the page trims it: no-break and ideographic spaces, and a
+      // byte-order mark at either end, are not part of the document.
+      {"json between Unicode spaces", "\xC2\xA0{\"a\":1}\xE3\x80\x80\xEF\xBB\xBF", Json{{"a", 1}}},
+      {"yaml after a no-break space line", "\xC2\xA0\nopenapi: 3.1.0\n",
+       Json{{"openapi", "3.1.0"}}},
       {"yaml plain scalars",
        "openapi: 3.0.1\nint: 42\nneg: -7\nhex: 0x1F\nfloat: 1.5\nyes: true\nnone: ~\nempty:\n",
        Json{{"openapi", "3.0.1"},
@@ -48,7 +53,7 @@ TEST(ParseSpecText, ReadsJsonAndYamlIntoTheSameValues) {
 }
 
 TEST(ParseSpecText, EmptyContentIsItsOwnError) {
-  for (const char* text : {"", "   \n\t  ", "\xEF\xBB\xBF"}) {
+  for (const char* text : {"", "   \n\t  ", "\xEF\xBB\xBF", "\xC2\xA0\xE3\x80\x80\n"}) {
     auto parsed = parseSpecText(text);
     EXPECT_FALSE(parsed.valid);
     ASSERT_EQ(parsed.issues.size(), 1u);

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/utf8.h"
+#include "platform/utf8_cases.h"
 #include "specs/spec_sources.h"
 
 namespace vorlent::specs {
@@ -36,6 +38,8 @@ TEST(RawContentUrl, RewritesCodeHostFilePages) {
 
 TEST(PastedSpec, RefusesEmptyTextAndCurlCommands) {
   EXPECT_EQ(pastedSpec("  \n").message(), "Please paste spec content");
+  EXPECT_EQ(pastedSpec("\xE3\x80\x80\xC2\xA0\xEF\xBB\xBF").message(), "Please paste spec content")
+      << "only Unicode space is empty, as on the page";
   EXPECT_EQ(pastedSpec("curl -X POST https://api.test/users -d '{}'").message(),
             "This looks like a cURL command, not an OpenAPI spec. Use the Import button in the "
             "request panel to import cURL commands.");
@@ -54,6 +58,21 @@ TEST(ReadSpecFile, CarriesTheAbsolutePathAndName) {
   EXPECT_EQ(read->source.ref, (dir / "api.yaml").string());
   EXPECT_EQ(read->source.originalName, "api.yaml");
   EXPECT_FALSE(readSpecFile((dir / "missing.yaml").string()));
+  std::filesystem::remove_all(dir);
+}
+
+// The file reader checks big files with a vectorised validator; on every edge sequence it must
+// say what the platform's one decoder says.
+TEST(ReadSpecFile, ItsUtf8CheckAgreesWithThePlatformDecoder) {
+  auto dir = std::filesystem::temp_directory_path() / "vorlent-spec-utf8-test";
+  std::filesystem::create_directories(dir);
+  const auto path = dir / "api.yaml";
+  for (const auto& c : platform::testing::utf8Cases()) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(platform::isValidUtf8(c.bytes), c.valid);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+    EXPECT_EQ(readSpecFile(path.string()).ok(), c.valid);
+  }
   std::filesystem::remove_all(dir);
 }
 
@@ -142,6 +161,11 @@ TEST(FetchSpecFromUrl, GetsTheDocumentFromALoopbackServer) {
   ASSERT_FALSE(missing);
   EXPECT_TRUE(missing.message().starts_with("Not found (404)"));
   EXPECT_EQ(fetchSpecFromUrl(transport, " ").message(), "Please enter a URL");
+  EXPECT_EQ(fetchSpecFromUrl(transport, "\xC2\xA0\t").message(), "Please enter a URL");
+  auto spaced = fetchSpecFromUrl(transport, "\xE3\x80\x80" + base + "/openapi.yaml\xC2\xA0");
+  ASSERT_TRUE(spaced) << spaced.message();
+  EXPECT_EQ(spaced->source.ref, base + "/openapi.yaml")
+      << "a pasted URL is trimmed as the page trims it";
   server.stop();
   thread.join();
 }

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <thread>
 
@@ -106,6 +107,29 @@ TEST_F(SpecCommandsTest, RefusalsComeBackAsErrors) {
   ASSERT_TRUE(converted) << converted.message();
   EXPECT_EQ((*converted)["displayName"], "Shop API");
   EXPECT_TRUE(store_.get<store::OpenApiSlice>().state().specs.size() == 1);
+}
+
+TEST_F(SpecCommandsTest, ImportRegistersOneSummaryPerTextAndNothingWhenTheWriteFails) {
+  const std::string text = specs::testing::fixture("petstore3.yaml");
+  const auto importText = [&](const std::string& spec) {
+    return call("spec_import", {{"from", "paste"}, {"text", spec}});
+  };
+  auto first = importText(text);
+  ASSERT_TRUE(first) << first.message();
+  ASSERT_TRUE(importText(text));
+  const auto& state = store_.get<store::OpenApiSlice>().state();
+  ASSERT_EQ(state.specs.size(), 1u) << "the same text replaces its summary";
+  EXPECT_EQ(state.activeSpecId, (*first)["id"]);
+  auto changed = importText(text + "\n# changed\n");
+  ASSERT_TRUE(changed) << changed.message();
+  EXPECT_NE((*changed)["id"], (*first)["id"]);
+  EXPECT_EQ(store_.get<store::OpenApiSlice>().state().specs.size(), 2u);
+
+  // A write that cannot happen registers nothing.
+  std::filesystem::remove_all(dir_ / "spec-index");
+  std::ofstream(dir_ / "spec-index") << "x";
+  EXPECT_FALSE(importText(text + "\n# again\n"));
+  EXPECT_EQ(store_.get<store::OpenApiSlice>().state().specs.size(), 2u);
 }
 
 }  // namespace

@@ -62,28 +62,18 @@ TEST(UrlParts, CutAtTheFirstMarker) {
     std::string url;
     std::string withoutQuery;
     std::string query;
-    std::string withoutFragment;
   };
   const std::vector<Case> cases = {
-      {"https://h/p", "https://h/p", "", "https://h/p"},
-      {"https://h/p?a=1#f", "https://h/p", "a=1", "https://h/p?a=1"},
-      {"https://h/p#f?x", "https://h/p#f", "x", "https://h/p"},
-      {"https://h/p?a?b#c#d", "https://h/p", "a?b", "https://h/p?a?b"},
-      {"", "", "", ""},
+      {"https://h/p", "https://h/p", ""},
+      {"https://h/p?a=1#f", "https://h/p", "a=1"},
+      {"https://h/p#f?x", "https://h/p#f", "x"},
+      {"https://h/p?a?b#c#d", "https://h/p", "a?b"},
+      {"", "", ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(stripQuery(c.url), c.withoutQuery) << c.url;
     EXPECT_EQ(queryPart(c.url), c.query) << c.url;
-    EXPECT_EQ(stripFragment(c.url), c.withoutFragment) << c.url;
   }
-}
-
-TEST(Utf8ByteLength, CountsAsUtf8) {
-  EXPECT_EQ(utf8ByteLength(""), 0U);
-  EXPECT_EQ(utf8ByteLength("abc"), 3U);
-  EXPECT_EQ(utf8ByteLength("\xC3\xA9"), 2U);          // é
-  EXPECT_EQ(utf8ByteLength("\xE2\x82\xAC"), 3U);      // €
-  EXPECT_EQ(utf8ByteLength("\xF0\x9F\x98\x80"), 4U);  // an emoji
 }
 
 TEST(ContentType, BinaryOrText) {

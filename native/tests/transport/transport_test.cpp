@@ -16,12 +16,14 @@
 #include <vector>
 
 #include "platform/base64.h"
+#include "platform/percent.h"
 #include "platform/temp_dir.h"
+#include "platform/text.h"
+#include "platform/utf8.h"
 #include "secrets/classify.h"
 #include "transport/query.h"
 #include "transport/reply.h"
 #include "transport/test_server.h"
-#include "transport/text.h"
 
 namespace vorlent::transport {
 namespace {
@@ -85,7 +87,7 @@ void expectError(const model::ResponseRecord& reply, const std::string& error) {
   EXPECT_EQ(body.value("error", ""), error);
   const model::ResponseHeaders json = {{"content-type", std::string("application/json")}};
   EXPECT_EQ(reply.metadata.headers, json);
-  EXPECT_EQ(reply.metadata.sizeBytes, static_cast<std::int64_t>(utf8ByteLength(error)));
+  EXPECT_EQ(reply.metadata.sizeBytes, static_cast<std::int64_t>(platform::utf8ByteLength(error)));
 }
 
 class TransportTest : public ::testing::Test {
@@ -389,7 +391,8 @@ TEST_F(TransportTest, CredentialsStayWithinTheFirstOrigin) {
       {"Authorization", "{{token}}"},  // a placeholder left in a credential header
   };
   const auto redirectTo = [](const std::string& from, const std::string& target) {
-    return from + "/redirect?to=" + encodeUriComponent(target);
+    return from +
+           "/redirect?to=" + platform::percentEncode(target, platform::PercentSet::Component);
   };
   struct Case {
     std::string name;
@@ -417,7 +420,7 @@ TEST_F(TransportTest, CredentialsStayWithinTheFirstOrigin) {
       const model::ResponseRecord reply = send(options);
       ASSERT_EQ(reply.metadata.status, 200) << c.name << " " << reply.body;
       const ordered_json echo = jsonBody(reply);
-      EXPECT_EQ(seen(echo, text::toLowerAscii(name)), c.kept ? value : "<absent>")
+      EXPECT_EQ(seen(echo, platform::toLowerAscii(name)), c.kept ? value : "<absent>")
           << name << ", " << c.name;
       EXPECT_EQ(seen(echo, "x-other"), "kept") << c.name;
       EXPECT_EQ(seen(echo, "accept"), "application/json") << c.name;
@@ -428,7 +431,8 @@ TEST_F(TransportTest, CredentialsStayWithinTheFirstOrigin) {
 TEST_F(TransportTest, OffOriginHopsTakeTheirCookiesFromTheJarAlone) {
   const std::string otherOrigin = server_.otherUrl("");
   const auto redirectTo = [](const std::string& from, const std::string& target) {
-    return from + "/redirect?to=" + encodeUriComponent(target);
+    return from +
+           "/redirect?to=" + platform::percentEncode(target, platform::PercentSet::Component);
   };
   struct Case {
     std::string name;
@@ -458,9 +462,11 @@ TEST_F(TransportTest, OffOriginHopsTakeTheirCookiesFromTheJarAlone) {
 }
 
 TEST_F(TransportTest, RedirectTargetsAreChecked) {
-  expectError(get("/redirect?to=" + encodeUriComponent("ftp://example.com/x")),
+  expectError(get("/redirect?to=" +
+                  platform::percentEncode("ftp://example.com/x", platform::PercentSet::Component)),
               "Invalid redirect URL: ftp://example.com/x");
-  expectError(get("/redirect?to=" + encodeUriComponent("http://exa mple.com/")),
+  expectError(get("/redirect?to=" +
+                  platform::percentEncode("http://exa mple.com/", platform::PercentSet::Component)),
               "Invalid redirect URL: http://exa mple.com/");
 
   // Served to other machines, the transport must not be steered into the host's own network.
@@ -708,7 +714,9 @@ TEST_F(TransportTest, EveryFailureLeavesLaterSendsWorking) {
       {"too many redirects", failing(oneRedirect), "Too many redirects"},
       {"redirect loop", failing(request(server_.url("/loop/a"))), "Redirect loop"},
       {"redirect to ftp",
-       failing(request(server_.url("/redirect?to=" + encodeUriComponent("ftp://127.0.0.1/")))),
+       failing(request(server_.url(
+           "/redirect?to=" +
+           platform::percentEncode("ftp://127.0.0.1/", platform::PercentSet::Component)))),
        "Invalid redirect URL"},
       {"placeholder", failing(request("{{base}}/x")), "placeholders"},
       {"header with a line break", failing(badHeader), "newline"},

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -142,44 +141,6 @@ TEST(IsPrivateUrl, OnlyTheWebProfileReportsPrivateTargets) {
   for (const Case& c : cases) {
     EXPECT_EQ(isPrivateUrl(c.url, Profile::Web), c.isPrivate) << c.url;
     EXPECT_FALSE(isPrivateUrl(c.url, Profile::Desktop)) << c.url;
-  }
-}
-
-TEST(SensitiveKeys, PatternsAndMatcherAgree) {
-  struct Case {
-    std::string key;
-    bool sensitive;
-  };
-  const std::vector<Case> cases = {
-      {"api_key", true},
-      {"X-API-Key", true},
-      {"apikey", true},
-      {"Authorization", true},
-      {"oauth", true},
-      {"Bearer", true},
-      {"access_token", true},
-      {"refreshToken", true},
-      {"PASSWORD", true},
-      {"client_secret", true},
-      {"credentials", true},
-      {"private-key", true},
-      {"privatekey", true},
-      {"api.key", false},
-      {"private key", false},
-      {"username", false},
-      {"page", false},
-      {"keyboard", false},
-      {"", false},
-  };
-  std::vector<std::regex> patterns;
-  for (const std::string& source : sensitiveKeyPatterns()) {
-    patterns.emplace_back(source, std::regex::ECMAScript | std::regex::icase);
-  }
-  for (const Case& c : cases) {
-    EXPECT_EQ(isSensitiveKey(c.key), c.sensitive) << c.key;
-    bool anyPattern = false;
-    for (const std::regex& pattern : patterns) anyPattern |= std::regex_search(c.key, pattern);
-    EXPECT_EQ(anyPattern, c.sensitive) << c.key;
   }
 }
 

@@ -1,124 +1,114 @@
 import { invoke } from './gateway';
-import type { RequestSpec, ResponseRecord } from '../state/types';
+import type {
+  CommandArgs,
+  CommandName,
+  CommandReplies,
+  HistoryFilters,
+  ImportRequestFormat,
+  OpenDialogOptions,
+  RequestPreview,
+  RequestSpec,
+  SaveDialogOptions,
+  SendOutcome,
+  StateChanges,
+  StoreAction,
+  StoreSnapshot,
+} from '../generated/wire';
 
-// The host commands the screens call, with their argument and reply shapes in one place.
+// The host commands the page calls. Their argument and reply shapes come from the schema, so
+// a call that the host would refuse for its arguments does not compile.
 
-export interface UnresolvedVariable {
-  variable: string;
-  location: string;
+export type {
+  DialogFilter,
+  HistoryFilters,
+  ImportRequestFormat,
+  KeyValuePair,
+  RequestPreview,
+  SendOutcome,
+  SendOutcomeKind,
+  StatusFilter,
+  UnresolvedVariable,
+} from '../generated/wire';
+
+/** Runs one declared command with its declared arguments; answers its declared reply. */
+export function call<K extends CommandName>(name: K, args: CommandArgs[K]): Promise<CommandReplies[K]> {
+  return invoke<CommandReplies[K]>(name, args as Record<string, unknown>);
 }
 
-export type SendOutcomeKind = 'sent' | 'failed' | 'refused' | 'missingVariables' | 'cancelled';
+export function storeSnapshot(): Promise<StoreSnapshot> {
+  return call('store_snapshot', {});
+}
 
-export interface SendOutcome {
-  outcome: SendOutcomeKind;
-  response?: ResponseRecord | null;
-  entryId?: string;
-  unresolved?: UnresolvedVariable[];
-  environmentName?: string | null;
+/** Sends one intent; answers the slices it changed, or null. */
+export function dispatchAction(action: StoreAction): Promise<StateChanges | null> {
+  return call('dispatch', { action });
 }
 
 export function sendCurrentRequest(autoSend = false): Promise<SendOutcome> {
-  return invoke<SendOutcome>('send_current_request', { autoSend });
+  return call('send_current_request', { autoSend });
 }
 
 export function cancelCurrentRequest(): Promise<void> {
-  return invoke<null>('cancel_current_request', {}).then(() => undefined);
+  return call('cancel_current_request', {}).then(() => undefined);
 }
 
 export function historyToRequest(entryId: string): Promise<RequestSpec> {
-  return invoke<RequestSpec>('history_to_request', { entryId });
+  return call('history_to_request', { entryId });
+}
+
+/** The cached response body of a history entry, or null when it is not (or no longer) cached. */
+export function historyResponseBody(entryId: string): Promise<string | null> {
+  return call('history_response_body', { entryId });
 }
 
 export type CurlShell = 'unix' | 'powershell' | 'cmd';
 
 /** The edited request, resolved against the active environment, as a cURL command. */
 export function curlForCurrentRequest(multiline: boolean): Promise<string> {
-  return invoke<string>('curl_current_request', { multiline });
+  return call('curl_current_request', { multiline });
 }
 
-export interface DialogFilter {
-  name: string;
-  extensions: string[];
+export function openFileDialog(options: OpenDialogOptions): Promise<string | string[] | null> {
+  return call('dialog_open', { options });
 }
 
-export function openFileDialog(options: {
-  title?: string;
-  multiple?: boolean;
-  directory?: boolean;
-  filters?: DialogFilter[];
-}): Promise<string | string[] | null> {
-  return invoke<string | string[] | null>('dialog_open', { options });
-}
-
-export function saveFileDialog(options: { defaultPath: string; filters?: DialogFilter[] }): Promise<string | null> {
-  return invoke<string | null>('dialog_save', { options });
+export function saveFileDialog(options: SaveDialogOptions): Promise<string | null> {
+  return call('dialog_save', { options });
 }
 
 export function writeTextFile(path: string, contents: string): Promise<void> {
-  return invoke('write_file', { path, contents }).then(() => undefined);
+  return call('write_file', { path, contents }).then(() => undefined);
 }
 
 export function writeBinaryFile(path: string, base64: string): Promise<void> {
-  return invoke('write_binary_file', { path, contents: base64 }).then(() => undefined);
-}
-
-export interface KeyValuePair {
-  key: string;
-  value: string;
+  return call('write_binary_file', { path, contents: base64 }).then(() => undefined);
 }
 
 /** The request preview: the edited request resolved against the active environment, masked. */
-export interface RequestPreview {
-  unresolved: string[];
-  environment: string;
-  method: string;
-  methodColor: string;
-  url: string;
-  bodyType: string;
-  headers: KeyValuePair[];
-  queryParams: KeyValuePair[];
-  authType: string;
-  authDetails: KeyValuePair[];
-  body: string | null;
-  curlCommand: string;
-}
-
 export function requestPreview(): Promise<RequestPreview> {
-  return invoke<RequestPreview>('request_preview', {});
+  return call('request_preview', {});
 }
-
-export type ImportRequestFormat = 'curl' | 'postman' | 'openapi';
 
 /** Pasted text as the request for the editor; rejects with the Import Request dialog's error text. */
 export function importRequest(format: ImportRequestFormat, text: string): Promise<RequestSpec> {
-  return invoke<RequestSpec>('import_request', { format, text });
-}
-
-export type StatusFilter = 'errors' | '2xx' | '3xx' | '4xx' | '5xx';
-
-/** The history panel's filters, as `history_query` reads them. */
-export interface HistoryFilters {
-  favoritesOnly: boolean;
-  search: string;
-  method: string | null;
-  status: StatusFilter | null;
-  /** Inclusive bounds in ms since the epoch; null for an open end. */
-  from: number | null;
-  to: number | null;
-  tags: string[];
-  newestFirst: boolean;
+  return call('import_request', { format, text });
 }
 
 /** Ids of the history entries the filters leave visible, in the order the list shows them. */
 export function historyQueryIds(filters: HistoryFilters): Promise<string[]> {
-  return invoke<string[]>('history_query', { filters, idsOnly: true });
+  return call('history_query', { filters, idsOnly: true }) as Promise<string[]>;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Response bodies stay out of the mirrored state; a screen asks for the one it shows.
+/** The text stored under a key, or null. */
+export function getStoredData(key: string): Promise<string | null> {
+  return call('get_stored_data', { key });
+}
 
-/** The cached response body of a history entry, or null when it is not (or no longer) cached. */
-export function historyResponseBody(entryId: string): Promise<string | null> {
-  return invoke<string | null>('history_response_body', { entryId });
+export function setStoredData(key: string, value: string): Promise<void> {
+  return call('set_stored_data', { key, value }).then(() => undefined);
+}
+
+/** Tells the desktop window the page is done and it may close. */
+export function windowCloseReady(): Promise<void> {
+  return call('window_close_ready', {}).then(() => undefined);
 }

@@ -1,9 +1,14 @@
 import { vi } from 'vitest';
 import type { MirrorHost } from './mirror';
-import type { AppState, DerivedStates, SliceStates, StateChanges, StoreAction } from './types';
+import type { AppState, SliceStates, StateChanges, StoreAction } from './types';
 
-type Entries = SliceStates & DerivedStates;
+type Entries = SliceStates;
 type EntryKey = keyof Entries;
+
+/** An intent of a type the host does not know, as a page built against another schema could send. */
+export function unknownAction(type = 'nope/nothing'): StoreAction {
+  return { type } as unknown as StoreAction;
+}
 
 /** A whole state as a freshly started host sends it. */
 export function sampleState(): AppState {
@@ -46,14 +51,24 @@ export function sampleState(): AppState {
       cacheOrder: [],
       cacheSizes: {},
       maxCachedBodies: 10,
-      maxCacheBytes: 10485760,
+      maxCacheBytes: 10 * 1024 * 1024,
       currentCacheBytes: 0,
       enabled: true,
     },
     favorites: { savedRequests: [], favorites: [] },
-    cookieJar: {},
+    cookieJar: { cookies: [], domains: [], enabled: true },
     recents: { items: [], maxItems: 10 },
-    workspaceSync: {},
+    workspaceSync: {
+      linkedWorkspace: null,
+      syncInProgress: false,
+      lastApplyResult: null,
+      autosaveState: 'CLEAN',
+      autosaveError: null,
+      autosaveEnabled: true,
+      lastSuccessfulSaveAt: null,
+      lastSaveAttemptAt: null,
+      saveVersion: 0,
+    },
     workspaceIntent: {
       flowState: 'idle',
       selectedIntent: null,
@@ -65,8 +80,13 @@ export function sampleState(): AppState {
       sessionBackups: [],
       isModalOpen: false,
     },
-    secretRuntime: {},
-    openapi: {},
+    secretRuntime: { secrets: {}, modifiedKeys: {} },
+    openapi: {
+      specs: [],
+      activeSpecId: null,
+      selectedOperationId: null,
+      filters: { methods: [], tag: null, showDeprecated: true },
+    },
     requestView: {
       authEffective: false,
       authorizationHeaderIgnored: false,

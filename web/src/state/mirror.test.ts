@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { createMirror, SNAPSHOT_COMMAND, type Mirror } from './mirror';
-import { createFakeStoreHost, sampleState } from './fake_store_host';
+import { createFakeStoreHost, sampleState, unknownAction } from './fake_store_host';
 import type { StateChanges } from './types';
 
 const urlChange = (url: string, revision: number): StateChanges => ({
@@ -195,7 +195,7 @@ describe('mirror dispatch', () => {
   it('rejects with the host error text and leaves the state alone', async () => {
     const { mirror } = await loadedMirror();
     const before = mirror.getState();
-    await expect(mirror.dispatch({ type: 'nope/nothing' })).rejects.toThrow('Unknown action nope/nothing');
+    await expect(mirror.dispatch(unknownAction())).rejects.toThrow('Unknown action nope/nothing');
     expect(mirror.getState()).toBe(before);
   });
 
@@ -206,7 +206,7 @@ describe('mirror dispatch', () => {
     const sent = ['http://a', 'http://ab', 'http://abc'].map((url) =>
       mirror.dispatch({ type: 'request/setUrl', payload: url }),
     );
-    const refused = mirror.dispatch({ type: 'nope/nothing' });
+    const refused = mirror.dispatch(unknownAction());
     const last = mirror.dispatch({ type: 'request/setMethod', payload: 'POST' });
 
     const dispatched = () => fake.invoke.mock.calls.filter(([name]) => name === 'dispatch').length;

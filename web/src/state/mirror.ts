@@ -36,6 +36,8 @@ export interface Mirror {
   subscribe(cb: () => void): () => void;
   /** Sends an intent; resolves once the host's answer is in the mirror. */
   dispatch(action: StoreAction): Promise<void>;
+  /** Resolves once every intent sent so far has been answered, refused ones included. */
+  whenIdle(): Promise<void>;
   /** Follows the host's `state` events and loads the snapshot; returns the way to stop following. */
   connect(): Unlisten;
   /**
@@ -183,6 +185,9 @@ export function createMirror(host: MirrorHost): Mirror {
         // null: the host changed nothing.
         if (reply != null) applyChanges(reply);
       });
+    },
+    whenIdle() {
+      return queue.then(() => undefined);
     },
     takeNotices() {
       const taken = notices;

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { createMirror } from '../../state/mirror';
-import { createFakeStoreHost } from '../../state/fake_store_host';
+import { createFakeStoreHost, unknownAction } from '../../state/fake_store_host';
 import { trackIntents } from './intent_tracker';
 
 describe('trackIntents', () => {
@@ -17,7 +17,7 @@ describe('trackIntents', () => {
     await tracked.loadSnapshot();
     fake.holdReplies(true);
     const first = tracked.dispatch({ type: 'request/setUrl', payload: 'http://a.test' });
-    const refused = tracked.dispatch({ type: 'nobody/knows' }).catch(() => 'refused');
+    const refused = tracked.dispatch(unknownAction('nobody/knows')).catch(() => 'refused');
     let idle = false;
     const waiting = tracked.whenIdle().then(() => (idle = true));
     await new Promise((r) => setTimeout(r, 10));

@@ -4,7 +4,7 @@ import { DeleteOutlined, ExportOutlined, SortAscendingOutlined, StarFilled, Star
 import { errorText } from '../../bridge/host_ipc';
 import { useAppSelector, useDispatch } from '../../state/hooks';
 import type { BookmarkedRequest } from '../../state/types';
-import { methodColor } from './url_bar';
+import { methodColor } from './method_color';
 
 type SortKey = 'name' | 'lastUsed' | 'created';
 

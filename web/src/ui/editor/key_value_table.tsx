@@ -3,14 +3,22 @@ import { App, AutoComplete, Button, Checkbox, Input, Table, Tooltip } from 'antd
 import { DeleteOutlined, EyeInvisibleOutlined, EyeOutlined } from '@ant-design/icons';
 import { errorText } from '../../bridge/host_ipc';
 import { useDispatch, useDraft } from '../../state/hooks';
-import type { KeyValueRow } from '../../state/types';
+import type { KeyValueRow, StoreAction } from '../../state/types';
 import { maskApiKey } from '../common/format';
 
-export interface RowActions {
-  update: string;
-  remove: string;
-  /** The payload member that carries the row in an update. */
-  rowKey: string;
+/** The intents that change and remove a row of one list; `rowKey` carries the row in an update. */
+export type RowActions =
+  | { update: 'request/updateHeader'; remove: 'request/removeHeader'; rowKey: 'header' }
+  | {
+      update: 'request/updateQueryParam' | 'request/updatePathParam' | 'request/updateUrlEncoded';
+      remove: 'request/removeQueryParam' | 'request/removePathParam' | 'request/removeUrlEncoded';
+      rowKey: 'param';
+    };
+
+function updateIntent(actions: RowActions, index: number, row: KeyValueRow): StoreAction {
+  return actions.rowKey === 'header'
+    ? { type: actions.update, payload: { index, header: row } }
+    : { type: actions.update, payload: { index, param: row } };
 }
 
 interface Props {
@@ -37,13 +45,13 @@ export function KeyValueTable(props: Props) {
 
   const update = useCallback(
     (index: number, row: KeyValueRow) =>
-      dispatch({ type: actions.update as `${string}/${string}`, payload: { index, [actions.rowKey]: row } }).catch(
+      dispatch(updateIntent(actions, index, row)).catch(
         (error: unknown) => {
           void message.error(errorText(error));
           throw error;
         },
       ),
-    [actions.rowKey, actions.update, dispatch, message],
+    [actions, dispatch, message],
   );
 
   const columns = [
@@ -145,7 +153,7 @@ export function KeyValueTable(props: Props) {
             icon={<DeleteOutlined />}
             onClick={() => {
               setRevealed(new Set());
-              void dispatch({ type: actions.remove as `${string}/${string}`, payload: index }).catch(
+              void dispatch({ type: actions.remove, payload: index }).catch(
                 (error: unknown) => void message.error(errorText(error)),
               );
             }}

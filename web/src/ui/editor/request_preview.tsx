@@ -3,6 +3,7 @@ import { Alert, Descriptions, Drawer, Tag, Typography } from 'antd';
 import { requestPreview, type KeyValuePair, type RequestPreview } from '../../bridge/commands';
 import { errorText } from '../../bridge/host_ipc';
 import { useAppSelector } from '../../state/hooks';
+import { methodColor } from './method_color';
 
 function pairs(list: KeyValuePair[]) {
   if (list.length === 0) return '—';
@@ -52,7 +53,7 @@ export function RequestPreviewDrawer({ open, onClose }: { open: boolean; onClose
           <Descriptions column={1} size="small" bordered>
             <Descriptions.Item label="Environment">{preview.environment}</Descriptions.Item>
             <Descriptions.Item label="Method">
-              <Tag color={preview.methodColor}>{preview.method}</Tag>
+              <Tag color={methodColor(preview.method)}>{preview.method}</Tag>
             </Descriptions.Item>
             <Descriptions.Item label="URL">
               <span className="mono-text break-all">{preview.url}</span>

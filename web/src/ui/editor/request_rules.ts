@@ -1,4 +1,4 @@
-import type { AuthConfig, BodyType, HttpMethod, KeyValueRow, RequestView } from '../../state/types';
+import type { AuthConfig, BodyType, KeyValueRow, RequestView } from '../../state/types';
 
 // What the editor's tabs offer and how they word the host's verdicts. Whether authentication
 // is effective, which mode the body is locked to and which headers are masked are the host's
@@ -13,7 +13,7 @@ export const BODY_MODES: Array<{ value: BodyType; label: string }> = [
   { value: 'binary', label: 'Binary' },
 ];
 
-export function commonHeaders(method: HttpMethod): KeyValueRow[] {
+export function commonHeaders(method: string): KeyValueRow[] {
   const rows: KeyValueRow[] = [];
   if (method === 'POST' || method === 'PUT' || method === 'PATCH') {
     rows.push({ key: 'Content-Type', value: 'application/json', enabled: true });

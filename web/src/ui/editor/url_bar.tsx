@@ -11,36 +11,20 @@ import {
 } from '@ant-design/icons';
 import { errorText } from '../../bridge/host_ipc';
 import { useAppSelector, useDispatch, useMirror } from '../../state/hooks';
-import { isTracked } from '../common/intent_tracker';
 import type { Environment, HttpMethod } from '../../state/types';
 import { useSendState } from './send_context';
 import { commitsOnPaste, extractionNotice, queryPieceCount, splitPlaceholders, variableValue } from './url_text';
 import { RequestPreviewDrawer } from './request_preview';
+import { methodColor } from './method_color';
 import { ImportRequestDialog } from './import_request_dialog';
 
 export const METHODS: HttpMethod[] = ['GET', 'POST', 'PUT', 'DELETE', 'PATCH', 'HEAD', 'OPTIONS'];
-
-const METHOD_COLORS: Record<string, string> = {
-  GET: '#52c41a',
-  POST: '#faad14',
-  PUT: '#1677ff',
-  DELETE: '#ff4d4f',
-  PATCH: '#13c2c2',
-  HEAD: '#722ed1',
-  OPTIONS: '#8c8c8c',
-};
-
-export function methodColor(method: string): string {
-  return METHOD_COLORS[method] ?? '#8c8c8c';
-}
 
 /** Resolves once every intent sent before it has been applied by the host. */
 export function useIntentBarrier(): () => Promise<void> {
   const mirror = useMirror();
   return useCallback(() => {
-    if (isTracked(mirror)) return mirror.whenIdle();
-    // The host ignores an action no slice knows; its answer only comes after the ones queued before.
-    return mirror.dispatch({ type: 'page/barrier' }).catch(() => undefined);
+    return mirror.whenIdle();
   }, [mirror]);
 }
 
@@ -87,7 +71,7 @@ export function UrlBar() {
           data-testid="method-select"
           value={method}
           style={{ width: 110 }}
-          onChange={(value: HttpMethod) => void dispatch({ type: 'request/setMethod', payload: value }).catch(fail)}
+          onChange={(value: string) => void dispatch({ type: 'request/setMethod', payload: value }).catch(fail)}
           options={METHODS.map((m) => ({
             value: m,
             label: <span style={{ color: methodColor(m), fontWeight: 600 }}>{m}</span>,

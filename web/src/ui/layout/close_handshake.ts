@@ -1,8 +1,7 @@
-import { invoke } from '../../bridge/gateway';
+import { windowCloseReady } from '../../bridge/commands';
 import { listen, type Unlisten } from '../../bridge/events';
 
 export const CLOSE_REQUESTED_EVENT = 'window-close-requested';
-export const CLOSE_READY_COMMAND = 'window_close_ready';
 
 /**
  * Everything that must reach the disk before the window goes away. The persisted-state
@@ -29,7 +28,7 @@ export function installCloseHandshake(flush: () => Promise<void> = flushBeforeCl
         console.error('Flush before close failed:', error);
       }
       try {
-        await invoke(CLOSE_READY_COMMAND, {});
+        await windowCloseReady();
       } catch (error) {
         console.error('Could not tell the host the window may close:', error);
       } finally {

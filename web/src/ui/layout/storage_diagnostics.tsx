@@ -1,6 +1,6 @@
 import { useState } from 'react';
 import { App, Button, Card, Form, Input, Space, Typography } from 'antd';
-import { invoke } from '../../bridge/gateway';
+import { getStoredData, setStoredData } from '../../bridge/commands';
 
 interface DiagnosticsFields {
   key: string;
@@ -40,7 +40,7 @@ export function StorageDiagnostics() {
   const save = async ({ key, value }: DiagnosticsFields) => {
     setBusy('save');
     try {
-      await invoke('set_stored_data', { key, value: value ?? '' });
+      await setStoredData(key, value ?? '');
       void message.success(`Saved "${key}"`);
     } catch (error) {
       report(error);
@@ -58,7 +58,7 @@ export function StorageDiagnostics() {
     }
     setBusy('load');
     try {
-      setLoaded(describeLoaded(await invoke('get_stored_data', { key })));
+      setLoaded(describeLoaded(await getStoredData(key)));
     } catch (error) {
       report(error);
     } finally {

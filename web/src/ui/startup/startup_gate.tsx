@@ -1,6 +1,6 @@
 import { useEffect, useState, type ReactNode } from 'react';
 import { Button } from 'antd';
-import { invoke } from '../../bridge/gateway';
+import { getStoredData } from '../../bridge/commands';
 import './startup.css';
 
 export type StartupPhase = 'probing' | 'ready' | 'failed';
@@ -24,7 +24,7 @@ export function StartupGate({ children }: { children: ReactNode }) {
 
     const attempt = async (n: number): Promise<void> => {
       try {
-        await invoke('get_stored_data', { key: PROBE_KEY });
+        await getStoredData(PROBE_KEY);
         if (!cancelled) setPhase('ready');
       } catch (error) {
         if (cancelled) return;
