@@ -4,6 +4,7 @@
 
 #include "engine/history_query.h"
 #include "store/history_slice.h"
+#include "store/response_body_cache_slice.h"
 
 namespace vorlent::bridge {
 
@@ -39,6 +40,14 @@ void HistoryCommands::registerCommands(CommandTable& table) {
                 }
               }
               return out;
+            });
+  // Bodies stay out of the mirrored state; the page asks for one when it shows it. Null when
+  // the body is not (or no longer) cached.
+  table.add("history_response_body", {{"entryId", ArgType::Text}},
+            [this](const Args& args) -> Result<Json> {
+              const auto& cache = store_.get<store::ResponseBodyCacheSlice>().state();
+              const std::string* body = cache.body(args.text("entryId"));
+              return body == nullptr ? Json(nullptr) : Json(*body);
             });
   table.add("history_to_request", {{"entryId", ArgType::Text}},
             [this](const Args& args) -> Result<Json> {

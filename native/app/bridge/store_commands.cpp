@@ -1,9 +1,17 @@
 #include "bridge/store_commands.h"
 
+#include "engine/request_view.h"
+#include "store/request_slice.h"
+
 namespace vorlent::bridge {
 
 StoreBridge::StoreBridge(store::Store& store, EventSink& events, store::Executor& executor)
     : store_(store), events_(events), executor_(executor), mirror_(store) {
+  // What the editor shows beside the request's fields, decided here rather than in the page.
+  if (const auto* request = dynamic_cast<const store::RequestSlice*>(store_.find("request"))) {
+    mirror_.derive("requestView", "request",
+                   [request] { return engine::requestView(request->state()); });
+  }
   store_.subscribe([this](const store::Action&) {
     if (publishScheduled_) return;
     publishScheduled_ = true;
@@ -49,9 +57,12 @@ void StoreBridge::registerCommands(CommandTable& table) {
           "invalid args `action` for command `dispatch`: an action needs a text `type`");
     }
     auto payload = action.find("payload");
-    store_.dispatch(store::Action(type->get<std::string>(),
-                                  payload == action.end() ? Json(nullptr) : *payload));
-    return publish();
+    const Status applied = store_.dispatch(store::Action(
+        type->get<std::string>(), payload == action.end() ? Json(nullptr) : *payload));
+    // Whatever did change (follow-up actions, other slices) still reaches every page.
+    Json changes = publish();
+    if (!applied) return Result<Json>::failure(applied.message(), applied.error().code);
+    return changes;
   });
 }
 

@@ -134,6 +134,16 @@ bool isAuthEffective(const model::AuthConfig& auth) {
   return false;
 }
 
+bool isApiKeyEffective(const model::AuthConfig& auth) {
+  const model::ApiKeyAuth apiKey = auth.apiKeyOrDefault();
+  return auth.isApiKeyEnabled() && !apiKey.key.empty() && !apiKey.value.empty();
+}
+
+bool isManualAuthorizationRow(const model::KeyValueRow& row) {
+  return isSwitchedOn(row) &&
+         platform::toLowerAscii(platform::trim(row.key)) == "authorization";
+}
+
 std::vector<std::string> validateHeaders(const std::vector<OptionRow>& headers) {
   std::vector<std::string> messages;
   for (const OptionRow& row : headers) {
@@ -162,7 +172,7 @@ Result<transport::SendRequestOptions> assembleRequest(const model::RequestSpec& 
 
   const model::AuthConfig& auth = resolved.auth;
   const model::ApiKeyAuth apiKey = auth.apiKeyOrDefault();
-  const bool apiKeyActive = auth.isApiKeyEnabled() && !apiKey.key.empty() && !apiKey.value.empty();
+  const bool apiKeyActive = isApiKeyEffective(auth);
 
   for (const model::KeyValueRow& row : resolved.params) {
     if (isSwitchedOn(row) && !row.key.empty()) options.params.push_back({row.key, row.valueText()});
@@ -174,9 +184,7 @@ Result<transport::SendRequestOptions> assembleRequest(const model::RequestSpec& 
     if (!isSwitchedOn(row) || row.key.empty()) continue;
     // Configured authentication wins over a hand-written header; an incomplete one leaves the
     // hand-written header to be sent.
-    if (authEffective && platform::toLowerAscii(platform::trim(row.key)) == "authorization") {
-      continue;
-    }
+    if (authEffective && isManualAuthorizationRow(row)) continue;
     options.headers.push_back({row.key, row.valueText()});
   }
   if (authEffective) {

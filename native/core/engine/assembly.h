@@ -16,6 +16,13 @@ namespace vorlent::engine {
 // no part: it is sent beside any of them.
 bool isAuthEffective(const model::AuthConfig& auth);
 
+// Whether the API key is switched on with a name and a value, and so is sent.
+bool isApiKeyEffective(const model::AuthConfig& auth);
+
+// A switched-on hand-written `Authorization` row (any letter case, trimmed): the row that
+// effective authentication replaces.
+bool isManualAuthorizationRow(const model::KeyValueRow& row);
+
 // One message per row whose key or value holds a carriage return, line feed or NUL, which
 // would let a value smuggle in headers of its own.
 std::vector<std::string> validateHeaders(const std::vector<transport::OptionRow>& headers);

@@ -196,13 +196,20 @@ bool deleteCollection(CollectionState& state, const Json& payload) {
   return removeCollections(state, {payload.get<std::string>()});
 }
 
-bool setActiveCollection(CollectionState& state, const Json& payload) {
-  if (!payload.is_string()) return false;
-  const auto id = payload.get<std::string>();
-  if (findCollectionIn(state, id) == nullptr) return false;
-  state.activeCollectionId = id;
-  state.activeItemId.reset();
-  return true;
+using Commit = TypedSlice<CollectionState>::Commit;
+
+// The handlers below are checks: they run on every selection or save in a workspace that may
+// hold thousands of requests, so they prepare the change instead of working on a copy.
+std::optional<Commit> setActiveCollection(const CollectionState& state, const Json& payload) {
+  if (!payload.is_string()) return std::nullopt;
+  auto id = payload.get<std::string>();
+  const bool exists = std::any_of(state.collections.begin(), state.collections.end(),
+                                  [&](const Collection& c) { return c.id == id; });
+  if (!exists) return std::nullopt;
+  return Commit([id = std::move(id)](CollectionState& next) mutable {
+    next.activeCollectionId = std::move(id);
+    next.activeItemId.reset();
+  });
 }
 
 bool addFolder(CollectionState& state, const Json& payload) {
@@ -260,21 +267,24 @@ bool updateFolder(CollectionState& state, const Json& payload) {
   return true;
 }
 
-bool updateRequest(CollectionState& state, const Json& payload) {
+std::optional<Commit> updateRequest(const CollectionState& state, const Json& payload) {
   const auto collectionId = text(payload, "collectionId");
   const auto requestId = text(payload, "requestId");
   auto name = text(payload, "name");
   auto request = storedRequest(member(payload, "request"));
-  if (!collectionId || !requestId || !name || !request) return false;
-  Collection* collection = findCollectionIn(state, *collectionId);
-  if (collection == nullptr) return false;
-  auto found = model::findById(collection->items, *requestId);
-  if (!found) return false;
-  auto* saved = std::get_if<SavedRequest>(found.item);
-  if (saved == nullptr) return false;
-  saved->name = std::move(*name);
-  saved->request = std::move(*request);
-  return true;
+  if (!collectionId || !requestId || !name || !request) return std::nullopt;
+  const auto at = std::find_if(state.collections.begin(), state.collections.end(),
+                               [&](const Collection& c) { return c.id == *collectionId; });
+  if (at == state.collections.end()) return std::nullopt;
+  auto found = model::findById(at->items, *requestId);
+  if (!found || !std::holds_alternative<SavedRequest>(*found.item)) return std::nullopt;
+  const auto index = static_cast<std::size_t>(at - state.collections.begin());
+  return Commit([index, path = std::move(found.path), name = std::move(*name),
+                 request = std::move(*request)](CollectionState& next) mutable {
+    auto& saved = std::get<SavedRequest>(*model::itemAtPath(next.collections[index].items, path));
+    saved.name = std::move(name);
+    saved.request = std::move(request);
+  });
 }
 
 bool deleteItem(CollectionState& state, const Json& payload) {
@@ -294,14 +304,12 @@ bool deleteItem(CollectionState& state, const Json& payload) {
   return true;
 }
 
-bool setActiveItem(CollectionState& state, const Json& payload) {
-  if (payload.is_null()) {
-    state.activeItemId.reset();
-    return true;
-  }
-  if (!payload.is_string()) return false;
-  state.activeItemId = payload.get<std::string>();
-  return true;
+std::optional<Commit> setActiveItem(const CollectionState&, const Json& payload) {
+  if (!payload.is_null() && !payload.is_string()) return std::nullopt;
+  std::optional<std::string> id;
+  if (payload.is_string()) id = payload.get<std::string>();
+  return Commit(
+      [id = std::move(id)](CollectionState& next) mutable { next.activeItemId = std::move(id); });
 }
 
 bool moveItem(CollectionState& state, const Json& payload) {
@@ -412,16 +420,19 @@ bool duplicateRequest(CollectionState& state, const Json& payload) {
   return true;
 }
 
-bool toggleFavorite(CollectionState& state, const Json& payload) {
-  if (!payload.is_string()) return false;
+std::optional<Commit> toggleFavorite(const CollectionState& state, const Json& payload) {
+  if (!payload.is_string()) return std::nullopt;
   const auto id = payload.get<std::string>();
-  const auto it = std::find(state.favorites.begin(), state.favorites.end(), id);
-  if (it != state.favorites.end()) {
-    state.favorites.erase(it);
+  std::vector<std::string> favorites = state.favorites;
+  const auto it = std::find(favorites.begin(), favorites.end(), id);
+  if (it != favorites.end()) {
+    favorites.erase(it);
   } else {
-    state.favorites.push_back(id);
+    favorites.push_back(id);
   }
-  return true;
+  return Commit([favorites = std::move(favorites)](CollectionState& next) mutable {
+    next.favorites = std::move(favorites);
+  });
 }
 
 struct CrossMove {
@@ -543,24 +554,29 @@ bool updateCollectionContent(CollectionState& state, const Json& payload) {
   return true;
 }
 
+std::map<std::string, TypedSlice<CollectionState>::Check, std::less<>> checks() {
+  return {
+      {"collection/setActiveCollection", setActiveCollection},
+      {"collection/updateRequest", updateRequest},
+      {"collection/setActiveItem", setActiveItem},
+      {"collection/toggleFavorite", toggleFavorite},
+  };
+}
+
 std::map<std::string, TypedSlice<CollectionState>::Handler, std::less<>> handlers() {
   return {
       {"collection/addCollection", addCollection},
       {"collection/updateCollection", updateCollection},
       {"collection/deleteCollection", deleteCollection},
-      {"collection/setActiveCollection", setActiveCollection},
       {"collection/addFolder", addFolder},
       {"collection/addRequest", addRequest},
       {"collection/updateFolder", updateFolder},
-      {"collection/updateRequest", updateRequest},
       {"collection/deleteItem", deleteItem},
-      {"collection/setActiveItem", setActiveItem},
       {"collection/moveItem", moveItem},
       {"collection/importCollection", importCollection},
       {"collection/upsertCollection", upsertCollection},
       {"collection/replaceCollection", replaceCollection},
       {"collection/duplicateRequest", duplicateRequest},
-      {"collection/toggleFavorite", toggleFavorite},
       {"collection/copyItemToCollection", copyItemToCollection},
       {"collection/moveItemToCollection", moveItemToCollection},
       {"collection/applyCollectionsSnapshot", applyCollectionsSnapshot},
@@ -633,7 +649,7 @@ const model::Collection* collectionContaining(const CollectionState& state,
   return nullptr;
 }
 
-CollectionSlice::CollectionSlice() : TypedSlice(CollectionState{}, handlers()) {}
+CollectionSlice::CollectionSlice() : TypedSlice(CollectionState{}, handlers(), checks()) {}
 
 bool CollectionSlice::restore(const Json& stored) {
   if (!stored.is_object()) return false;

@@ -163,16 +163,27 @@ std::map<std::string, Handler, std::less<>> handlers() {
     return std::erase(*entry->tags, *tag) > 0;
   };
 
-  table["history/updateEntryNotes"] = [](HistoryState& state, const Json& payload) {
+  return table;
+}
+
+using Commit = TypedSlice<HistoryState>::Commit;
+
+// Notes are typed into a field: a check, so a keystroke does not copy the whole history.
+std::map<std::string, TypedSlice<HistoryState>::Check, std::less<>> checks() {
+  std::map<std::string, TypedSlice<HistoryState>::Check, std::less<>> table;
+  table["history/updateEntryNotes"] = [](const HistoryState& state,
+                                         const Json& payload) -> std::optional<Commit> {
     const auto id = payload::text(payload::member(payload, "id"));
     auto notes = payload::text(payload::member(payload, "notes"));
-    if (!id || !notes) return false;
-    HistoryEntry* entry = findEntry(state, *id);
-    if (entry == nullptr) return false;
-    entry->notes = std::move(*notes);
-    return true;
+    if (!id || !notes) return std::nullopt;
+    const auto at = std::find_if(state.entries.begin(), state.entries.end(),
+                                 [&](const HistoryEntry& entry) { return entry.id == *id; });
+    if (at == state.entries.end()) return std::nullopt;
+    const auto index = static_cast<std::size_t>(at - state.entries.begin());
+    return Commit([index, notes = std::move(*notes)](HistoryState& next) mutable {
+      next.entries[index].notes = std::move(notes);
+    });
   };
-
   return table;
 }
 
@@ -184,7 +195,7 @@ void to_json(Json& json, const HistoryState& state) {
   json["maxEntries"] = state.maxEntries;
 }
 
-HistorySlice::HistorySlice() : TypedSlice(HistoryState{}, handlers()) {}
+HistorySlice::HistorySlice() : TypedSlice(HistoryState{}, handlers(), checks()) {}
 
 bool HistorySlice::restore(const Json& stored) {
   if (!stored.is_object()) return false;

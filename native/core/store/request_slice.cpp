@@ -8,6 +8,7 @@
 
 #include "model/id.h"
 #include "platform/percent.h"
+#include "platform/text.h"
 
 namespace vorlent::store {
 namespace {
@@ -298,8 +299,18 @@ bool forgetDeletedCollection(RequestSpec& state, const Json& payload) {
   return true;
 }
 
+// Every change of the request keeps the body mode within what the method and the declared
+// Content-Type allow, whichever screen made the change.
+TypedSlice<RequestSpec>::Handler keepingBodyLock(TypedSlice<RequestSpec>::Handler handler) {
+  return [handler = std::move(handler)](RequestSpec& state, const Json& payload) {
+    if (!handler(state, payload)) return false;
+    if (auto mode = requiredBodyMode(state)) state.bodyType = std::move(*mode);
+    return true;
+  };
+}
+
 std::map<std::string, TypedSlice<RequestSpec>::Handler, std::less<>> handlers() {
-  return {
+  std::map<std::string, TypedSlice<RequestSpec>::Handler, std::less<>> table = {
       {"request/setMethod", setText(methodOf)},
       {"request/setUrl", setText(urlOf)},
       {"request/setUrlAndExtractParams", setUrlAndExtractParams},
@@ -337,6 +348,8 @@ std::map<std::string, TypedSlice<RequestSpec>::Handler, std::less<>> handlers() 
       {"request/updateSourceName", updateSourceName},
       {"collection/deleteCollection", forgetDeletedCollection},
   };
+  for (auto& [type, handler] : table) handler = keepingBodyLock(std::move(handler));
+  return table;
 }
 
 }  // namespace
@@ -389,6 +402,41 @@ std::vector<std::string> pathPlaceholders(std::string_view url) {
     }
   }
   return names;
+}
+
+std::optional<std::string> declaredContentType(const std::vector<model::KeyValueRow>& headers) {
+  using platform::toLowerAscii;
+  using platform::trim;
+  for (const KeyValueRow& row : headers) {
+    // Switched on as the assembly reads it: a row counts when it would be sent.
+    if (!row.enabled.value_or(false) || toLowerAscii(trim(row.key)) != "content-type") continue;
+    const std::string value = toLowerAscii(row.value.value_or(""));
+    return std::string(trim(std::string_view(value).substr(0, value.find(';'))));
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> lockedBodyMode(const std::vector<model::KeyValueRow>& headers) {
+  const auto type = declaredContentType(headers);
+  if (!type) return std::nullopt;
+  if (*type == "application/json") return "json";
+  if (*type == "application/x-www-form-urlencoded") return "x-www-form-urlencoded";
+  if (*type == "multipart/form-data") return "form-data";
+  if (*type == "application/octet-stream") return "binary";
+  return "raw";
+}
+
+bool methodTakesBody(std::string_view method) {
+  const std::string lower = platform::toLowerAscii(method);
+  return lower != "get" && lower != "head";
+}
+
+std::optional<std::string> requiredBodyMode(const model::RequestSpec& request) {
+  if (request.bodyType == "none") return std::nullopt;
+  if (!methodTakesBody(request.method)) return "none";
+  const auto locked = lockedBodyMode(request.headers);
+  if (locked && request.bodyType != *locked) return locked;
+  return std::nullopt;
 }
 
 RequestSlice::RequestSlice() : TypedSlice(model::newRequestSpec(), handlers()) {}

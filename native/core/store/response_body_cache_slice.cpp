@@ -133,11 +133,10 @@ const std::string* ResponseBodyCacheState::body(std::string_view entryId) const 
   return nullptr;
 }
 
-void to_json(Json& json, const ResponseBodyCacheState& state) {
-  json = Json::object();
-  Json cache = Json::object();
-  for (const auto& [id, body] : state.cache) cache[id] = body;
-  json["cache"] = std::move(cache);
+namespace {
+
+// Every member but the bodies, in the record's order after `cache`.
+void writeBookkeeping(Json& json, const ResponseBodyCacheState& state) {
   json["cacheOrder"] = state.cacheOrder;
   Json sizes = Json::object();
   for (const auto& [id, size] : state.cacheSizes) sizes[id] = size;
@@ -146,6 +145,22 @@ void to_json(Json& json, const ResponseBodyCacheState& state) {
   json["maxCacheBytes"] = state.maxCacheBytes;
   json["currentCacheBytes"] = state.currentCacheBytes;
   json["enabled"] = state.enabled;
+}
+
+}  // namespace
+
+void to_json(Json& json, const ResponseBodyCacheState& state) {
+  json = Json::object();
+  Json cache = Json::object();
+  for (const auto& [id, body] : state.cache) cache[id] = body;
+  json["cache"] = std::move(cache);
+  writeBookkeeping(json, state);
+}
+
+Json ResponseBodyCacheSlice::mirrorJson() const {
+  Json json = Json::object();
+  writeBookkeeping(json, state());
+  return json;
 }
 
 ResponseBodyCacheSlice::ResponseBodyCacheSlice() : TypedSlice(State{}, handlers()) {}

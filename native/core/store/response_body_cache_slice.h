@@ -37,6 +37,8 @@ class ResponseBodyCacheSlice : public TypedSlice<ResponseBodyCacheState> {
 
   [[nodiscard]] std::string_view key() const override { return "responseBodyCache"; }
   [[nodiscard]] bool persisted() const override { return false; }
+  // Everything but the bodies themselves: the ids, their order and their sizes.
+  [[nodiscard]] Json mirrorJson() const override;
 
  protected:
   bool restore(const Json& stored) override;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,10 +12,17 @@
 
 namespace vorlent::store {
 
-// One named part of the state. A slice changes only through reduce(), which must never throw
-// and must leave the state untouched when it cannot apply an action. Every change bumps the
-// revision, which is how persistence and the UI mirror tell changed slices apart without
-// comparing contents.
+// What one slice made of one action.
+struct ReduceOutcome {
+  bool changed = false;
+  // Set when the slice's handler failed: the state, its revision and everything downstream
+  // (persistence, the page) are as before the action.
+  std::optional<std::string> failure;
+};
+
+// One named part of the state. A slice changes only through reduce(), which applies an action
+// whole or not at all and never lets an exception out. Every change bumps the revision, which
+// is how persistence and the UI mirror tell changed slices apart without comparing contents.
 class SliceBase {
  public:
   virtual ~SliceBase() = default;
@@ -22,22 +30,27 @@ class SliceBase {
   [[nodiscard]] virtual std::string_view key() const = 0;
   [[nodiscard]] virtual bool persisted() const { return true; }
 
-  // Applies the action when this slice handles it; answers whether the state changed.
-  bool reduce(const Action& action) {
-    bool changed = false;
+  // Applies the action when this slice handles it.
+  ReduceOutcome tryReduce(const Action& action) {
+    ReduceOutcome outcome;
     try {
-      changed = apply(action);
+      outcome.changed = apply(action);
     } catch (...) {
-      // A handler that throws half-way has broken its own rule; keep going with what it left,
-      // but count it as a change so nobody keeps a stale copy.
-      changed = true;
+      // apply() leaves the state as it was when it throws, so the action simply did not
+      // happen. The library's own text stays out of the message: it is shown to users.
+      outcome.changed = false;
+      outcome.failure = "The action " + action.type + " could not be applied to " +
+                        std::string(key()) + "; nothing was changed";
     }
-    if (changed) {
+    if (outcome.changed) {
       ++revision_;
       touched_ = true;
     }
-    return changed;
+    return outcome;
   }
+
+  // Answers whether the state changed.
+  bool reduce(const Action& action) { return tryReduce(action).changed; }
 
   // Replaces the state with a stored one; answers false (state unchanged) when the stored
   // value cannot be read as this slice's state.
@@ -53,6 +66,9 @@ class SliceBase {
   }
 
   [[nodiscard]] virtual Json toJson() const = 0;
+  // The state as the page's mirror receives it; slices holding what is too big to send on
+  // every change leave it out, and the page asks for it by command.
+  [[nodiscard]] virtual Json mirrorJson() const { return toJson(); }
 
   // Bumps on every change, by action or restore.
   [[nodiscard]] std::uint64_t revision() const { return revision_; }
@@ -60,6 +76,8 @@ class SliceBase {
   [[nodiscard]] bool untouched() const { return !touched_; }
 
  protected:
+  // Answers whether the state changed. May throw, but only with the state left exactly as it
+  // was: an action is applied whole or not at all.
   virtual bool apply(const Action& action) = 0;
   // Lenient: members missing from the stored value take their initial values.
   virtual bool restore(const Json& stored) = 0;
@@ -69,13 +87,22 @@ class SliceBase {
   bool touched_ = false;
 };
 
-// A slice over a typed state with a table of handlers by action type. Handlers receive the
-// state and the payload, change the state only when they can apply the action, and answer
-// whether they did.
+// A slice over a typed state with a table of handlers by action type.
+//
+// A plain handler receives a draft copy of the state and the payload, changes the draft only
+// when it can apply the action and answers whether it did; the draft replaces the state only
+// then, so a handler that throws half-way leaves nothing behind. Copying is fine for small
+// states; handlers of slices that grow with the user's data (every collection, all history)
+// are written as a check and a commit instead: the check reads the state, works out the whole
+// change on the side and hands back the commit, which only moves the prepared parts in and
+// cannot fail.
 template <typename State>
 class TypedSlice : public SliceBase {
  public:
   using Handler = std::function<bool(State&, const Json&)>;
+  using Commit = std::function<void(State&)>;
+  // Answers the commit, or nothing when the action does not apply.
+  using Check = std::function<std::optional<Commit>(const State&, const Json&)>;
 
   [[nodiscard]] const State& state() const { return state_; }
   // For tests and restores: replaces the state as if restored.
@@ -88,20 +115,35 @@ class TypedSlice : public SliceBase {
   }
 
  protected:
-  TypedSlice(State initial, std::map<std::string, Handler, std::less<>> handlers)
-      : state_(std::move(initial)), handlers_(std::move(handlers)) {}
+  TypedSlice(State initial, std::map<std::string, Handler, std::less<>> handlers,
+             std::map<std::string, Check, std::less<>> checks = {})
+      : state_(std::move(initial)), handlers_(std::move(handlers)), checks_(std::move(checks)) {}
 
   bool apply(const Action& action) override {
+    if (auto check = checks_.find(action.type); check != checks_.end()) {
+      auto commit = check->second(state_, action.payload);
+      if (!commit) return false;
+      commitNow(*commit, state_);
+      return true;
+    }
     auto it = handlers_.find(action.type);
     if (it == handlers_.end()) return false;
-    return it->second(state_, action.payload);
+    State draft = state_;
+    if (!it->second(draft, action.payload)) return false;
+    state_ = std::move(draft);
+    return true;
   }
 
   State& mutableState() { return state_; }
 
  private:
+  // A commit that throws after all would leave a half-changed state; stopping the program is
+  // the lesser harm than keeping and saving that.
+  static void commitNow(Commit& commit, State& state) noexcept { commit(state); }
+
   State state_;
   std::map<std::string, Handler, std::less<>> handlers_;
+  std::map<std::string, Check, std::less<>> checks_;
 };
 
 }  // namespace vorlent::store

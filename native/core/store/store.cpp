@@ -1,14 +1,19 @@
 #include "store/store.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace vorlent::store {
 
 Store::Store(std::vector<std::unique_ptr<SliceBase>> slices) : slices_(std::move(slices)) {}
 
-void Store::use(Middleware middleware) { middleware_.push_back(std::move(middleware)); }
+void Store::use(Middleware middleware) {
+  middleware_.push_back(std::move(middleware));
+}
 
-void Store::subscribe(Listener listener) { listeners_.push_back(std::move(listener)); }
+void Store::subscribe(Listener listener) {
+  listeners_.push_back(std::move(listener));
+}
 
 SliceBase* Store::find(std::string_view key) const {
   for (const auto& slice : slices_) {
@@ -17,29 +22,53 @@ SliceBase* Store::find(std::string_view key) const {
   return nullptr;
 }
 
-void Store::dispatch(Action action) {
+void Store::onFailure(FailureListener listener) {
+  failureListeners_.push_back(std::move(listener));
+}
+
+void Store::report(const Action& action, const std::string& message) {
+  if (failureListeners_.empty()) {
+    std::fprintf(stderr, "[store] %s\n", message.c_str());
+    return;
+  }
+  for (const auto& listener : failureListeners_) listener(action, message);
+}
+
+Status Store::dispatch(Action action) {
   queue_.push_back(std::move(action));
-  if (dispatching_) return;
+  if (dispatching_) return okStatus();
   dispatching_ = true;
+  std::optional<std::string> firstFailure;
+  bool first = true;
   while (!queue_.empty()) {
     Action next = std::move(queue_.front());
     queue_.pop_front();
-    runOne(next);
+    auto failure = runOne(next);
+    if (failure) report(next, *failure);
+    if (first) firstFailure = std::move(failure);
+    first = false;
   }
   dispatching_ = false;
+  if (firstFailure) return Status::failure(std::move(*firstFailure), "ACTION_FAILED");
+  return okStatus();
 }
 
-void Store::runOne(const Action& action) {
+std::optional<std::string> Store::runOne(const Action& action) {
+  std::optional<std::string> failure;
   // Builds the chain middleware[0] -> ... -> slices, without allocating per link.
   std::function<void(std::size_t, const Action&)> step = [&](std::size_t index, const Action& a) {
     if (index == middleware_.size()) {
-      for (const auto& slice : slices_) slice->reduce(a);
+      for (const auto& slice : slices_) {
+        auto outcome = slice->tryReduce(a);
+        if (outcome.failure && !failure) failure = std::move(outcome.failure);
+      }
       return;
     }
     middleware_[index](*this, a, [&step, index](const Action& passed) { step(index + 1, passed); });
   };
   step(0, action);
   for (const auto& listener : listeners_) listener(action);
+  return failure;
 }
 
 Json Store::persistMarker() const {
@@ -56,7 +85,9 @@ Json Store::snapshot() const {
   return out;
 }
 
-RevisionTracker::RevisionTracker(const Store& store) { markAllSeen(store); }
+RevisionTracker::RevisionTracker(const Store& store) {
+  markAllSeen(store);
+}
 
 void RevisionTracker::markAllSeen(const Store& store) {
   seen_.clear();

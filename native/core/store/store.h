@@ -3,10 +3,12 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/result.h"
 #include "store/action.h"
 #include "store/slice.h"
 
@@ -20,6 +22,8 @@ using Next = std::function<void(const Action&)>;
 using Middleware = std::function<void(Store&, const Action&, const Next&)>;
 // Hears about each dispatch after every middleware and slice is done with it.
 using Listener = std::function<void(const Action&)>;
+// Hears about each action a slice failed to apply (and so left as it was), with the reason.
+using FailureListener = std::function<void(const Action&, const std::string& message)>;
 
 // The one store of named slices. Lives on the store thread; a dispatch made while another is
 // running (by a middleware or listener) is queued and runs right after it, in order.
@@ -30,8 +34,12 @@ class Store {
   // Middleware run in the order they were added.
   void use(Middleware middleware);
   void subscribe(Listener listener);
+  // Without one, failures are written to standard error.
+  void onFailure(FailureListener listener);
 
-  void dispatch(Action action);
+  // Fails when a slice could not apply the action (the slice is left as it was). An action
+  // queued behind a running dispatch reports its failure to the failure listeners only.
+  Status dispatch(Action action);
 
   [[nodiscard]] const std::vector<std::unique_ptr<SliceBase>>& slices() const { return slices_; }
   [[nodiscard]] SliceBase* find(std::string_view key) const;
@@ -52,11 +60,14 @@ class Store {
   void setRehydrated(bool value) { rehydrated_ = value; }
 
  private:
-  void runOne(const Action& action);
+  // Answers the first failure of a slice to apply the action, if any.
+  std::optional<std::string> runOne(const Action& action);
+  void report(const Action& action, const std::string& message);
 
   std::vector<std::unique_ptr<SliceBase>> slices_;
   std::vector<Middleware> middleware_;
   std::vector<Listener> listeners_;
+  std::vector<FailureListener> failureListeners_;
   std::deque<Action> queue_;
   bool dispatching_ = false;
   bool rehydrated_ = false;

@@ -1,26 +1,42 @@
 #pragma once
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "store/store.h"
 
 namespace vorlent::store {
 
 // What the page's read-only copy of the state needs: a full snapshot once, then the slices
 // that changed after each batch of dispatches, each with its revision so a page that hears of
-// a change twice (reply and event) applies it once.
+// a change twice (reply and event) applies it once. Slices travel in their mirror form (no
+// response bodies); derived entries travel beside the slice they are worked out from.
 class UiMirror {
  public:
   explicit UiMirror(const Store& store);
 
-  // {"state": <snapshot>, "revisions": {slice: n}}.
+  // A top-level entry of the page's state worked out from one slice after each of its
+  // changes, and sent with that slice's revision.
+  void derive(std::string key, std::string fromSlice, std::function<Json()> compute);
+
+  // {"state": <snapshot>, "revisions": {key: n}}.
   Json snapshot();
 
-  // {"slices": {key: state}, "revisions": {key: n}} for slices changed since the last call, or
-  // null when nothing changed.
+  // {"slices": {key: state}, "revisions": {key: n}} for slices (and the entries derived from
+  // them) changed since the last call, or null when nothing changed.
   Json takeChanges();
 
  private:
+  struct Derived {
+    std::string key;
+    std::string fromSlice;
+    std::function<Json()> compute;
+  };
+
   const Store& store_;
   RevisionTracker tracker_;
+  std::vector<Derived> derived_;
 };
 
 }  // namespace vorlent::store

@@ -123,5 +123,51 @@ TEST_F(EngineCommandsTest, NotificationsCarryADurationOnlyWhenGiven) {
             (Json{{"level", "success"}, {"message", "done"}, {"duration", 5}}));
 }
 
+TEST_F(EngineCommandsTest, BodiesStayOutOfTheMirrorAndComeByCommand) {
+  const std::string body(4096, 'x');
+  app.store->dispatch(
+      store::Action("responseBodyCache/cacheBody", Json{{"entryId", "e1"}, {"body", body}}));
+  const Json changes = storeBridge.publish();
+  ASSERT_TRUE(changes["slices"].contains("responseBodyCache"));
+  const Json& mirrored = changes["slices"]["responseBodyCache"];
+  EXPECT_FALSE(mirrored.contains("cache"));
+  EXPECT_EQ(mirrored["cacheOrder"], Json::array({"e1"}));
+  EXPECT_EQ(mirrored["cacheSizes"], (Json{{"e1", 4096}}));
+  EXPECT_EQ(changes.dump().find("xxxx"), std::string::npos) << "no body anywhere in the change";
+  const auto snapshot = table.call("store_snapshot", Json::object());
+  ASSERT_TRUE(snapshot.ok());
+  EXPECT_FALSE(snapshot->at("state").at("responseBodyCache").contains("cache"));
+
+  struct Case {
+    const char* entryId;
+    Json expected;
+  };
+  for (const auto& c : {Case{"e1", body}, Case{"gone", nullptr}}) {
+    const auto reply = table.call("history_response_body", Json{{"entryId", c.entryId}});
+    ASSERT_TRUE(reply.ok()) << reply.message();
+    EXPECT_EQ(*reply, c.expected) << c.entryId;
+  }
+}
+
+TEST_F(EngineCommandsTest, TheRequestViewTravelsWithTheRequestAtItsRevision) {
+  const auto snapshot = table.call("store_snapshot", Json::object());
+  ASSERT_TRUE(snapshot.ok());
+  EXPECT_EQ(snapshot->at("state").at("requestView").at("bodyAllowed"), false);
+  EXPECT_EQ(snapshot->at("revisions").at("requestView"), snapshot->at("revisions").at("request"));
+
+  const auto reply = table.call(
+      "dispatch", Json{{"action",
+                        {{"type", "request/addHeader"},
+                         {"payload", {{"key", "Content-Type"}, {"value", "application/json"}}}}}});
+  ASSERT_TRUE(reply.ok()) << reply.message();
+  EXPECT_EQ(reply->at("slices").at("requestView").at("lockedBodyMode"), "json");
+  EXPECT_EQ(reply->at("revisions").at("requestView"), reply->at("revisions").at("request"));
+
+  const auto unrelated =
+      table.call("dispatch", Json{{"action", {{"type", "ui/setTheme"}, {"payload", "dark"}}}});
+  ASSERT_TRUE(unrelated.ok());
+  EXPECT_FALSE(unrelated->at("slices").contains("requestView"));
+}
+
 }  // namespace
 }  // namespace vorlent::bridge

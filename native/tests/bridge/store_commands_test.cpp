@@ -33,12 +33,13 @@ TEST_F(StoreCommandsTest, DispatchAnswersAfterTheStateEventWithTheSameChanges) {
   EXPECT_EQ(snapshot.value()["state"]["ui"]["theme"], "light");
 
   std::vector<std::string> order;
-  table.dispatch("dispatch", {{"action", {{"type", "ui/set"}, {"payload", {{"theme", "dark"}}}}}},
-                 [&](const Result<Json>& reply) {
-                   order.push_back("reply after " + std::to_string(sink.events.size()) + " event(s)");
-                   ASSERT_TRUE(reply.ok());
-                   EXPECT_EQ(reply.value()["slices"]["ui"]["theme"], "dark");
-                 });
+  table.dispatch(
+      "dispatch", {{"action", {{"type", "ui/set"}, {"payload", {{"theme", "dark"}}}}}},
+      [&](const Result<Json>& reply) {
+        order.push_back("reply after " + std::to_string(sink.events.size()) + " event(s)");
+        ASSERT_TRUE(reply.ok());
+        EXPECT_EQ(reply.value()["slices"]["ui"]["theme"], "dark");
+      });
   EXPECT_EQ(order, std::vector<std::string>{"reply after 1 event(s)"});
   ASSERT_EQ(sink.events.size(), 1U);
   EXPECT_EQ(sink.events[0].first, "state");
@@ -63,6 +64,30 @@ TEST_F(StoreCommandsTest, MalformedActionsAreRejected) {
   EXPECT_EQ(table.call("dispatch", {{"action", "ui/set"}}).message(),
             "invalid args `action` for command `dispatch`: expected an object, got string");
   EXPECT_TRUE(table.call("dispatch", {{"action", {{"type", "nobody/handles"}}}}).value().is_null());
+}
+
+TEST(StoreCommandsFailure, AnActionASliceCannotApplyIsAnErrorReplyAndChangesNothing) {
+  std::vector<std::unique_ptr<store::SliceBase>> slices;
+  slices.push_back(std::make_unique<store::testing::ListSlice>());
+  store::Store store(std::move(slices));
+  store.onFailure([](const store::Action&, const std::string&) {});
+  RecordingSink sink;
+  store::ManualExecutor executor;
+  StoreBridge bridge(store, sink, executor);
+  CommandTable table;
+  bridge.registerCommands(table);
+
+  const auto reply =
+      table.call("dispatch", {{"action", {{"type", "list/appendThenFail"}, {"payload", 3}}}});
+  ASSERT_FALSE(reply.ok());
+  EXPECT_EQ(reply.message(),
+            "The action list/appendThenFail could not be applied to list; nothing was changed");
+  executor.runPending();
+  EXPECT_TRUE(sink.events.empty()) << "no state event for a change that did not happen";
+  const auto snapshot = table.call("store_snapshot", Json::object());
+  ASSERT_TRUE(snapshot.ok());
+  EXPECT_EQ(snapshot->at("state").at("list").at("items"), Json::array());
+  EXPECT_EQ(snapshot->at("revisions").at("list"), 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -42,10 +43,60 @@ class ObjectSlice : public SliceBase {
   bool persisted_;
 };
 
+// A typed slice whose handlers fail the way a real one can: after changing part of the state
+// ("list/appendThenFail", a plain handler working on its draft) or while checking
+// ("list/failInCheck"). The failures carry a library-like text that must never reach users.
+struct ListState {
+  std::vector<int> items;
+  int appended = 0;
+  bool operator==(const ListState&) const = default;
+};
+inline void to_json(Json& json, const ListState& state) {
+  json = Json{{"items", state.items}, {"appended", state.appended}};
+}
+
+class ListSlice : public TypedSlice<ListState> {
+ public:
+  ListSlice() : TypedSlice(ListState{}, handlers(), checks()) {}
+  [[nodiscard]] std::string_view key() const override { return "list"; }
+
+ protected:
+  bool restore(const Json&) override { return false; }
+
+ private:
+  static std::map<std::string, Handler, std::less<>> handlers() {
+    return {
+        {"list/append",
+         [](ListState& state, const Json& payload) {
+           state.items.push_back(payload.get<int>());
+           ++state.appended;
+           return true;
+         }},
+        {"list/appendThenFail",
+         [](ListState& state, const Json& payload) -> bool {
+           state.items.push_back(payload.get<int>());
+           ++state.appended;
+           throw std::out_of_range("vector::_M_range_check: __n (which is 7)");
+         }},
+    };
+  }
+  static std::map<std::string, Check, std::less<>> checks() {
+    return {
+        {"list/setFirst",
+         [](const ListState& state, const Json& payload) -> std::optional<Commit> {
+           if (state.items.empty()) return std::nullopt;
+           const int value = payload.get<int>();  // throws on a payload that is not a number
+           return Commit([value](ListState& next) { next.items.front() = value; });
+         }},
+    };
+  }
+};
+
 inline std::unique_ptr<Store> makeStore() {
   std::vector<std::unique_ptr<SliceBase>> slices;
   slices.push_back(std::make_unique<ObjectSlice>("request", Json{{"url", ""}}));
-  slices.push_back(std::make_unique<ObjectSlice>("collection", Json{{"collections", Json::array()}}));
+  slices.push_back(
+      std::make_unique<ObjectSlice>("collection", Json{{"collections", Json::array()}}));
   slices.push_back(std::make_unique<ObjectSlice>("ui", Json{{"theme", "light"}}));
   slices.push_back(std::make_unique<ObjectSlice>("responseBodyCache", Json::object(), false));
   slices.push_back(std::make_unique<ObjectSlice>(

@@ -265,5 +265,148 @@ TEST(RequestSlice, RestoreFillsWhatIsMissing) {
   EXPECT_EQ(slice.toJson(), before);
 }
 
+// The body mode follows the method and the declared Content-Type after any change, not only
+// while the Body tab is on screen.
+TEST(RequestSlice, BodyModeStaysWithinWhatMethodAndContentTypeAllow) {
+  const auto header = [](const char* key, const char* value, bool enabled = true) {
+    return Json{{"key", key}, {"value", value}, {"enabled", enabled}};
+  };
+  struct Case {
+    const char* why;
+    const char* method;
+    Json headers;
+    const char* bodyType;
+    Action action;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"switching to GET empties the mode",
+       "POST",
+       Json::array(),
+       "json",
+       {"request/setMethod", "GET"},
+       "none"},
+      {"HEAD in any case", "POST", Json::array(), "raw", {"request/setMethod", "head"}, "none"},
+      {"a GET request cannot take a mode",
+       "GET",
+       Json::array(),
+       "none",
+       {"request/setBodyType", "json"},
+       "none"},
+      {"OPTIONS keeps its mode",
+       "POST",
+       Json::array(),
+       "raw",
+       {"request/setMethod", "OPTIONS"},
+       "raw"},
+      {"adding text/xml turns JSON into raw",
+       "POST",
+       Json::array(),
+       "json",
+       {"request/addHeader", header("Content-Type", "text/xml")},
+       "raw"},
+      {"parameters and case of the type do not matter",
+       "PUT",
+       Json::array(),
+       "raw",
+       {"request/addHeader", header(" content-TYPE ", "Application/JSON; charset=utf-8")},
+       "json"},
+      {"an unknown type allows raw",
+       "POST",
+       Json::array(),
+       "binary",
+       {"request/addHeader", header("Content-Type", "image/png")},
+       "raw"},
+      {"multipart",
+       "POST",
+       Json::array(),
+       "json",
+       {"request/addHeader", header("Content-Type", "multipart/form-data; boundary=x")},
+       "form-data"},
+      {"none is always allowed",
+       "POST",
+       Json::array(),
+       "none",
+       {"request/addHeader", header("Content-Type", "text/xml")},
+       "none"},
+      {"choosing a locked-out mode falls back to the allowed one",
+       "POST",
+       Json::array({header("Content-Type", "application/octet-stream")}),
+       "binary",
+       {"request/setBodyType", "json"},
+       "binary"},
+      {"a switched-off row declares nothing",
+       "POST",
+       Json::array({header("Content-Type", "text/xml", false)}),
+       "json",
+       {"request/setJsonBody", "{}"},
+       "json"},
+      {"switching the declaring row off lifts the lock",
+       "POST",
+       Json::array({header("Content-Type", "text/xml")}),
+       "raw",
+       {"request/updateHeader",
+        Json{{"index", 0}, {"header", header("Content-Type", "text/xml", false)}}},
+       "raw"},
+      {"the first switched-on row decides",
+       "POST",
+       Json::array({header("Content-Type", "text/plain", false),
+                    header("Content-Type", "application/json"),
+                    header("Content-Type", "text/xml")}),
+       "raw",
+       {"request/setRawBody", "x"},
+       "json"},
+      {"the allowed mode stays",
+       "POST",
+       Json::array({header("Content-Type", "text/xml")}),
+       "raw",
+       {"request/setRawBody", "<a/>"},
+       "raw"},
+      {"without a declaration any mode stays",
+       "PUT",
+       Json::array(),
+       "binary",
+       {"request/setBinaryPath", "/tmp/x"},
+       "binary"},
+      {"a loaded request is brought within the locks",
+       "POST",
+       Json::array(),
+       "none",
+       {"request/loadRequest", Json{{"method", "GET"}, {"url", "/"}, {"bodyType", "json"}}},
+       "none"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    RequestSlice slice;
+    slice.setState(model::newRequestSpec());
+    ASSERT_TRUE(slice.reduce(
+        {"request/setRequest",
+         Json{{"method", c.method}, {"headers", c.headers}, {"bodyType", c.bodyType}}}));
+    ASSERT_EQ(at(slice, "/bodyType"), c.bodyType) << "the fixture itself is within the locks";
+    slice.reduce(c.action);
+    EXPECT_EQ(at(slice, "/bodyType"), c.expected);
+  }
+}
+
+TEST(RequestSlice, LockRulesReadTheRowsAsTheyWouldBeSent) {
+  const auto rows = [](std::initializer_list<std::pair<const char*, std::optional<bool>>> list) {
+    std::vector<model::KeyValueRow> out;
+    for (const auto& [value, enabled] : list) {
+      model::KeyValueRow row;
+      row.key = "Content-Type";
+      row.value = value;
+      row.enabled = enabled;
+      out.push_back(row);
+    }
+    return out;
+  };
+  EXPECT_EQ(declaredContentType(rows({{" Text/HTML ; q=1", true}})), "text/html");
+  EXPECT_EQ(declaredContentType(rows({{"text/html", std::nullopt}})), std::nullopt)
+      << "a row without the flag is not sent";
+  EXPECT_EQ(lockedBodyMode(rows({{"application/x-www-form-urlencoded", true}})),
+            "x-www-form-urlencoded");
+  EXPECT_EQ(lockedBodyMode(rows({})), std::nullopt);
+}
+
 }  // namespace
 }  // namespace vorlent::store

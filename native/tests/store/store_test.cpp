@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "fake_slices.h"
+#include "store/manual_executor.h"
+#include "store/persistence.h"
 #include "store/ui_mirror.h"
 
 namespace vorlent::store {
@@ -22,10 +24,9 @@ TEST(Store, MiddlewareRunsInOrderAroundTheSlicesAndNestedDispatchesQueue) {
     next(a);
   });
   store->dispatch({"ui/set", {{"theme", "dark"}}});
-  EXPECT_EQ(log, (std::vector<std::string>{
-                     "first before ui/set", "second sees theme light", "first after ui/set",
-                     "first before request/set", "second sees theme dark",
-                     "first after request/set"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"first before ui/set", "second sees theme light",
+                                           "first after ui/set", "first before request/set",
+                                           "second sees theme dark", "first after request/set"}));
   EXPECT_EQ(store->snapshot()["request"]["url"], "x");
 }
 
@@ -52,6 +53,77 @@ TEST(UiMirror, SendsOnlyChangedSlicesWithTheirRevisions) {
   EXPECT_EQ(changes["slices"], (Json{{"ui", {{"theme", "dark"}}}}));
   EXPECT_EQ(changes["revisions"], (Json{{"ui", 1}}));
   EXPECT_TRUE(mirror.takeChanges().is_null()) << "an action no slice applies changes nothing";
+}
+
+// A store of one plain slice and one that can fail, with persistence and a mirror attached.
+class FailingReducerTest : public ::testing::Test {
+ protected:
+  FailingReducerTest() {
+    std::vector<std::unique_ptr<SliceBase>> slices;
+    slices.push_back(std::make_unique<testing::ObjectSlice>("ui", Json{{"theme", "light"}}));
+    slices.push_back(std::make_unique<testing::ListSlice>());
+    store = std::make_unique<Store>(std::move(slices));
+    store->onFailure(
+        [this](const Action& a, const std::string& m) { failures.push_back(a.type + ": " + m); });
+    persistence = std::make_unique<Persistence>(*store, target, executor);
+    persistence->restore();
+    persistence->markRestoreComplete();
+    mirror = std::make_unique<UiMirror>(*store);
+    ASSERT_TRUE(store->dispatch({"list/append", 1}).ok());
+    executor.runPending();
+    mirror->takeChanges();
+  }
+  const testing::ListSlice& list() const { return store->get<testing::ListSlice>(); }
+
+  std::unique_ptr<Store> store;
+  std::shared_ptr<testing::MemoryTarget> target = std::make_shared<testing::MemoryTarget>();
+  ManualExecutor executor;
+  std::unique_ptr<Persistence> persistence;
+  std::unique_ptr<UiMirror> mirror;
+  std::vector<std::string> failures;
+};
+
+TEST_F(FailingReducerTest, AFailedActionLeavesNoTraceAndIsReported) {
+  struct Case {
+    const char* why;
+    Action action;
+  };
+  const Case cases[] = {
+      {"a handler that throws after changing its draft", {"list/appendThenFail", 2}},
+      {"a check that throws before anything changed", {"list/setFirst", "not a number"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    failures.clear();
+    const auto writesBefore = target->writes.size();
+    const auto revisionBefore = list().revision();
+
+    const Status status = store->dispatch(c.action);
+    executor.runPending();
+
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.message(),
+              "The action " + c.action.type + " could not be applied to list; nothing was changed");
+    EXPECT_EQ(status.message().find("vector"), std::string::npos) << "no library text";
+    EXPECT_EQ(list().state(), (testing::ListState{{1}, 1}));
+    EXPECT_EQ(list().revision(), revisionBefore);
+    EXPECT_TRUE(mirror->takeChanges().is_null()) << "nothing is published";
+    EXPECT_EQ(target->writes.size(), writesBefore) << "nothing is persisted";
+    EXPECT_EQ(failures, std::vector<std::string>{c.action.type + ": " + status.message()});
+  }
+  ASSERT_TRUE(store->dispatch({"list/setFirst", 5}).ok()) << "a later action still applies";
+  EXPECT_EQ(list().state(), (testing::ListState{{5}, 1}));
+}
+
+TEST_F(FailingReducerTest, AFailureInAQueuedActionReachesTheListenersOnly) {
+  store->use([](Store& s, const Action& a, const Next& next) {
+    next(a);
+    if (a.type == "ui/set") s.dispatch({"list/appendThenFail", 9});
+  });
+  EXPECT_TRUE(store->dispatch({"ui/set", {{"theme", "dark"}}}).ok())
+      << "the action asked for applied; the follow-up failed on its own";
+  EXPECT_EQ(failures.size(), 1U);
+  EXPECT_EQ(list().state(), (testing::ListState{{1}, 1}));
 }
 
 }  // namespace

@@ -56,6 +56,11 @@ export function historyToRequest(entryId: string): Promise<RequestSpec> {
   return call('history_to_request', { entryId });
 }
 
+/** The cached response body of a history entry, or null when it is not (or no longer) cached. */
+export function historyResponseBody(entryId: string): Promise<string | null> {
+  return call('history_response_body', { entryId });
+}
+
 export type CurlShell = 'unix' | 'powershell' | 'cmd';
 
 /** The edited request, resolved against the active environment, as a cURL command. */

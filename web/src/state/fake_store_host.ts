@@ -1,13 +1,16 @@
 import { vi } from 'vitest';
 import type { MirrorHost } from './mirror';
-import type { AppState, SliceKey, SliceStates, StateChanges, StoreAction } from './types';
+import type { AppState, SliceStates, StateChanges, StoreAction } from './types';
 
-/** A whole state as a freshly started host sends it. */
+type Entries = SliceStates;
+type EntryKey = keyof Entries;
+
 /** An intent of a type the host does not know, as a page built against another schema could send. */
 export function unknownAction(type = 'nope/nothing'): StoreAction {
   return { type } as unknown as StoreAction;
 }
 
+/** A whole state as a freshly started host sends it. */
 export function sampleState(): AppState {
   return {
     request: {
@@ -45,7 +48,6 @@ export function sampleState(): AppState {
     },
     history: { entries: [], maxEntries: 50 },
     responseBodyCache: {
-      cache: {},
       cacheOrder: [],
       cacheSizes: {},
       maxCachedBodies: 10,
@@ -85,6 +87,15 @@ export function sampleState(): AppState {
       selectedOperationId: null,
       filters: { methods: [], tag: null, showDeprecated: true },
     },
+    requestView: {
+      authEffective: false,
+      authorizationHeaderIgnored: false,
+      apiKeyEffective: false,
+      bodyAllowed: false,
+      lockedBodyMode: null,
+      sensitiveHeaders: [],
+      pathPreview: '',
+    },
     _persist: { version: -1, rehydrated: true },
   };
 }
@@ -110,10 +121,17 @@ export function createFakeStoreHost(initial: AppState = sampleState()) {
   };
 
   /** Changes a slice as the host would, answering the `{ slices, revisions }` message. */
-  const change = <K extends SliceKey>(key: K, patch: Partial<SliceStates[K]>): StateChanges => {
+  const change = <K extends EntryKey>(key: K, patch: Partial<Entries[K]>): StateChanges => {
     state = { ...state, [key]: { ...state[key], ...patch } };
     revisions[key] = (revisions[key] ?? 0) + 1;
-    return { slices: { [key]: state[key] }, revisions: { [key]: revisions[key]! } };
+    const changes: StateChanges = { slices: { [key]: state[key] }, revisions: { [key]: revisions[key]! } };
+    // Like the host, the view derived from the request travels with it, at its revision.
+    if (key === 'request') {
+      revisions.requestView = revisions.request!;
+      changes.slices.requestView = state.requestView;
+      changes.revisions.requestView = revisions.request!;
+    }
+    return changes;
   };
 
   const reducers: Record<string, (payload: unknown) => StateChanges | null> = {
@@ -151,7 +169,7 @@ export function createFakeStoreHost(initial: AppState = sampleState()) {
     invoke,
     emit,
     /** A change the host makes by itself, announced as an event. */
-    external<K extends SliceKey>(key: K, patch: Partial<SliceStates[K]>) {
+    external<K extends EntryKey>(key: K, patch: Partial<Entries[K]>) {
       emit('state', change(key, patch));
     },
     state: () => state,

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { durationColor, formatHistorySize, formatResponseSize, isSensitiveHeader, maskApiKey, statusColor } from './format';
+import { durationColor, formatHistorySize, formatResponseSize, maskApiKey, statusColor } from './format';
 
 describe('sizes', () => {
   it.each([
@@ -56,16 +56,3 @@ describe('maskApiKey', () => {
   });
 });
 
-describe('isSensitiveHeader', () => {
-  it.each([
-    ['Authorization', true],
-    ['x-api-key', true],
-    ['X-Auth-Token', true],
-    ['Set-Cookie', true],
-    ['Proxy-Authorization', true],
-    ['Content-Type', false],
-    ['Accept', false],
-  ])('%s → %s', (name, sensitive) => {
-    expect(isSensitiveHeader(name)).toBe(sensitive);
-  });
-});

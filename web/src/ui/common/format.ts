@@ -33,13 +33,6 @@ export function durationColor(ms: number): 'green' | 'orange' | 'red' {
   return 'green';
 }
 
-const SENSITIVE_HEADER_PARTS = ['authorization', 'x-api-key', 'api-key', 'token', 'x-auth-token', 'bearer', 'cookie'];
-
-export function isSensitiveHeader(name: string): boolean {
-  const lower = name.toLowerCase();
-  return SENSITIVE_HEADER_PARTS.some((part) => lower.includes(part));
-}
-
 const VENDOR_KEY_PREFIXES = ['sk-', 'pk-'];
 const OWN_TOKEN_PREFIX = 'kestrine_';
 

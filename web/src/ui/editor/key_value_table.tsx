@@ -4,7 +4,7 @@ import { DeleteOutlined, EyeInvisibleOutlined, EyeOutlined } from '@ant-design/i
 import { errorText } from '../../bridge/host_ipc';
 import { useDispatch, useDraft } from '../../state/hooks';
 import type { KeyValueRow, StoreAction } from '../../state/types';
-import { isSensitiveHeader, maskApiKey } from '../common/format';
+import { maskApiKey } from '../common/format';
 
 /** The intents that change and remove a row of one list; `rowKey` carries the row in an update. */
 export type RowActions =
@@ -28,8 +28,8 @@ interface Props {
   valuePlaceholder?: string;
   keySuggestions?: string[];
   valueSuggestions?: (key: string) => string[];
-  /** Headers mask credentials until revealed. */
-  maskSensitive?: boolean;
+  /** Per row, whether the host counts its value as a credential, masked until revealed. */
+  sensitive?: boolean[];
   /** Path parameters have fixed names and no delete. */
   fixedKeys?: boolean;
   deleteTooltip?: string;
@@ -88,7 +88,7 @@ export function KeyValueTable(props: Props) {
       key: 'value',
       render: (_: unknown, row: KeyValueRow, index: number) => {
         const value = row.value ?? '';
-        const sensitive = props.maskSensitive === true && isSensitiveHeader(row.key);
+        const sensitive = props.sensitive?.[index] === true;
         if (sensitive && value !== '' && !revealed.has(index)) {
           return (
             <Input

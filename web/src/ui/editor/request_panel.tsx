@@ -29,17 +29,7 @@ import { openFileDialog } from '../../bridge/commands';
 import { useAppSelector, useDispatch, useDraft } from '../../state/hooks';
 import type { AuthConfig, BodyType, FormDataRow, RequestSettings, StoreAction } from '../../state/types';
 import { DraftCell, KeyValueTable } from './key_value_table';
-import {
-  BODY_MODES,
-  authSummary,
-  commonHeaders,
-  hasManualAuthorization,
-  headerValueSuggestions,
-  HEADER_NAMES,
-  isAuthEffective,
-  lockedBodyMode,
-  requiredBodyMode,
-} from './request_rules';
+import { BODY_MODES, authSummary, commonHeaders, headerValueSuggestions, HEADER_NAMES } from './request_rules';
 import { UrlBar } from './url_bar';
 import { ImportRequestDialog } from './import_request_dialog';
 
@@ -58,11 +48,10 @@ const enabledCount = (rows: Array<{ enabled?: boolean; key: string }>) =>
 export function RequestPanel() {
   // Only what the tab bar shows: each tab reads its own part, so a keystroke in one field does
   // not re-render every tab.
-  const method = useAppSelector((s) => s.request.method);
   const paramCount = useAppSelector((s) => enabledCount(s.request.params));
   const pathCount = useAppSelector((s) => s.request.pathParams.length);
   const headerCount = useAppSelector((s) => enabledCount(s.request.headers));
-  const bodyDisabled = method === 'GET' || method === 'HEAD';
+  const bodyDisabled = useAppSelector((s) => !s.requestView.bodyAllowed);
 
   const label = (text: string, count: number) => (
     <span>
@@ -119,10 +108,7 @@ function PathTab() {
   useEffect(() => {
     void intent({ type: 'request/syncPathParamsFromUrl', payload: url });
   }, [url]);
-  const preview = pathParams.reduce(
-    (text, row) => (row.value ? text.split(`{${row.key}}`).join(encodeURIComponent(row.value)) : text),
-    url,
-  );
+  const preview = useAppSelector((s) => s.requestView.pathPreview);
   return (
     <div className="tab-body">
       {pathParams.length === 0 ? (
@@ -147,9 +133,9 @@ function PathTab() {
 function HeadersTab() {
   const headers = useAppSelector((s) => s.request.headers);
   const method = useAppSelector((s) => s.request.method);
-  const auth = useAppSelector((s) => s.request.auth);
+  const ignored = useAppSelector((s) => s.requestView.authorizationHeaderIgnored);
+  const sensitive = useAppSelector((s) => s.requestView.sensitiveHeaders);
   const intent = useIntent();
-  const ignored = hasManualAuthorization(headers) && isAuthEffective(auth);
   return (
     <div className="tab-body">
       {ignored && (
@@ -175,7 +161,7 @@ function HeadersTab() {
       <KeyValueTable
         rows={headers}
         testId="headers-table"
-        maskSensitive
+        sensitive={sensitive}
         actions={{ update: 'request/updateHeader', remove: 'request/removeHeader', rowKey: 'header' }}
         keyPlaceholder="Header name (e.g., X-Custom-Header)"
         valuePlaceholder="Header value"
@@ -188,16 +174,10 @@ function HeadersTab() {
 }
 
 function BodyTab() {
-  const method = useAppSelector((s) => s.request.method);
   const bodyType = useAppSelector((s) => s.request.bodyType);
-  const headers = useAppSelector((s) => s.request.headers);
+  // The host keeps the mode within the lock after every change; the tab only shows it.
+  const locked = useAppSelector((s) => s.requestView.lockedBodyMode);
   const intent = useIntent();
-  const locked = lockedBodyMode(headers);
-  const required = requiredBodyMode(method, bodyType, headers);
-
-  useEffect(() => {
-    if (required != null) void intent({ type: 'request/setBodyType', payload: required });
-  }, [required]);
 
   return (
     <div className="tab-body">
@@ -471,7 +451,9 @@ const TIP = (
 
 function AuthTab() {
   const auth = useAppSelector((s) => s.request.auth);
-  const headers = useAppSelector((s) => s.request.headers);
+  const authEffective = useAppSelector((s) => s.requestView.authEffective);
+  const apiKeyEffective = useAppSelector((s) => s.requestView.apiKeyEffective);
+  const duplicate = useAppSelector((s) => s.requestView.authorizationHeaderIgnored);
   const intent = useIntent();
   const setAuth = (next: AuthConfig) => intent({ type: 'request/setAuth', payload: next });
 
@@ -489,13 +471,11 @@ function AuthTab() {
     void setAuth(next);
   };
 
-  const duplicate = hasManualAuthorization(headers) && isAuthEffective(auth);
-
   return (
     <div className="tab-body auth-tab">
       <div className="auth-summary">
         <Typography.Text strong>What will be sent:</Typography.Text>{' '}
-        {authSummary(auth).map((tag) => (
+        {authSummary(auth, { authEffective, apiKeyEffective }).map((tag) => (
           <Tag key={tag.text} color={tag.color}>
             {tag.text}
           </Tag>
@@ -524,10 +504,10 @@ function AuthTab() {
             ]}
           />
         </Form.Item>
-        {auth.type === 'basic' && <BasicForm auth={auth} setAuth={setAuth} />}
+        {auth.type === 'basic' && <BasicForm auth={auth} effective={authEffective} setAuth={setAuth} />}
         {auth.type === 'bearer' && (
           <>
-            {(auth.bearerToken ?? '') === '' && (
+            {!authEffective && (
               <Alert type="warning" showIcon message="Bearer auth selected but token is empty - no Authorization header will be sent" />
             )}
             <Form.Item label="Token" required extra={TIP}>
@@ -543,7 +523,7 @@ function AuthTab() {
         )}
         {auth.type === 'oauth2' && (
           <>
-            {(auth.oauth2?.accessToken ?? '') === '' && (
+            {!authEffective && (
               <Alert type="warning" showIcon message="OAuth2 selected but access token is empty - no Authorization header will be sent" />
             )}
             <Form.Item label="Access Token" required extra={TIP}>
@@ -591,16 +571,16 @@ function AuthTab() {
   );
 }
 
-function BasicForm({ auth, setAuth }: { auth: AuthConfig; setAuth(next: AuthConfig): Promise<void> }) {
+function BasicForm({ auth, effective, setAuth }: { auth: AuthConfig; effective: boolean; setAuth(next: AuthConfig): Promise<void> }) {
   const mode = auth.basicAuthMode ?? 'credentials';
   const user = auth.basicAuth?.username ?? '';
   const pass = auth.basicAuth?.password ?? '';
   return (
     <>
-      {mode === 'credentials' && (user === '' || pass === '') && (
+      {mode === 'credentials' && !effective && (
         <Alert type="warning" showIcon message="Basic auth selected but credentials are empty - no Authorization header will be sent" />
       )}
-      {mode === 'encoded' && (auth.basicAuthToken ?? '') === '' && (
+      {mode === 'encoded' && !effective && (
         <Alert type="warning" showIcon message="Basic auth selected but encoded token is empty - no Authorization header will be sent" />
       )}
       <Form.Item

@@ -1,36 +1,10 @@
 import { describe, expect, it } from 'vitest';
-import type { AuthConfig, BodyType, HttpMethod, KeyValueRow } from '../../state/types';
-import { authSummary, commonHeaders, isAuthEffective, lockedBodyMode, requiredBodyMode } from './request_rules';
+import type { AuthConfig, HttpMethod } from '../../state/types';
+import { authSummary, commonHeaders } from './request_rules';
 
-const header = (key: string, value: string, enabled = true): KeyValueRow => ({ key, value, enabled });
-
-describe('body mode locks', () => {
-  it.each<[string, KeyValueRow[], BodyType | null]>([
-    ['no declaration', [], null],
-    ['json', [header('Content-Type', 'application/json; charset=utf-8')], 'json'],
-    ['text/xml goes raw', [header('content-type', 'text/xml')], 'raw'],
-    ['an unknown type goes raw', [header('Content-Type', 'image/png')], 'raw'],
-    ['multipart', [header('Content-Type', 'multipart/form-data; boundary=x')], 'form-data'],
-    ['disabled rows do not count', [header('Content-Type', 'application/json', false)], null],
-    ['the first enabled row decides', [header('Content-Type', 'application/json'), header('Content-Type', 'text/plain')], 'json'],
-  ])('%s', (_why, headers, mode) => {
-    expect(lockedBodyMode(headers)).toBe(mode);
-  });
-
-  it.each<[HttpMethod, BodyType, KeyValueRow[], BodyType | null]>([
-    ['GET', 'json', [], 'none'],
-    ['HEAD', 'raw', [], 'none'],
-    ['GET', 'none', [header('Content-Type', 'application/json')], null],
-    ['POST', 'json', [header('Content-Type', 'text/xml')], 'raw'],
-    ['POST', 'none', [header('Content-Type', 'text/xml')], null],
-    ['POST', 'raw', [header('Content-Type', 'text/xml')], null],
-    ['PUT', 'binary', [], null],
-  ])('%s with %s and %j switches to %s', (method, mode, headers, next) => {
-    expect(requiredBodyMode(method, mode, headers)).toBe(next);
-  });
-});
-
-describe('authentication', () => {
+// Whether authentication and the API key are effective is the host's verdict; these cases
+// take it as the host gives it and check how the summary words it.
+describe('authentication summary', () => {
   it.each<[string, AuthConfig, boolean, string[]]>([
     ['none', { type: 'none' }, false, ['No Authorization Header']],
     ['basic with a user only', { type: 'basic', basicAuth: { username: 'u', password: '' } }, false, ['Basic (incomplete)']],
@@ -52,8 +26,19 @@ describe('authentication', () => {
       ['No Authorization Header', 'API Key (empty value)'],
     ],
   ])('%s', (_why, auth, effective, tags) => {
-    expect(isAuthEffective(auth)).toBe(effective);
-    expect(authSummary(auth).map((t) => t.text)).toEqual(tags);
+    const apiKeyEffective = auth.apiKeyEnabled === true && (auth.apiKey?.value ?? '') !== '';
+    expect(authSummary(auth, { authEffective: effective, apiKeyEffective }).map((t) => t.text)).toEqual(tags);
+  });
+
+  it('colours the tags by the verdicts', () => {
+    const auth: AuthConfig = { type: 'bearer', bearerToken: 't', apiKeyEnabled: true, apiKey: { key: '', value: 'v', in: 'header' } };
+    expect(authSummary(auth, { authEffective: true, apiKeyEffective: false })).toEqual([
+      { text: 'Authorization: Bearer ***', color: 'green' },
+      { text: 'API Key (empty value)', color: 'red' },
+    ]);
+    expect(authSummary({ type: 'oauth2' }, { authEffective: false, apiKeyEffective: false })).toEqual([
+      { text: 'Oauth2 (incomplete)', color: 'orange' },
+    ]);
   });
 });
 

@@ -1,32 +1,8 @@
-import type { AuthConfig, BodyType, KeyValueRow } from '../../state/types';
+import type { AuthConfig, BodyType, KeyValueRow, RequestView } from '../../state/types';
 
-// What the editor's tabs show and lock, read from the request; the host applies the same
-// tests when it assembles the request.
-
-export function isAuthEffective(auth: AuthConfig): boolean {
-  switch (auth.type) {
-    case 'basic':
-      if ((auth.basicAuthMode ?? 'credentials') === 'encoded') return (auth.basicAuthToken ?? '') !== '';
-      return (auth.basicAuth?.username ?? '') !== '' && (auth.basicAuth?.password ?? '') !== '';
-    case 'bearer':
-      return (auth.bearerToken ?? '') !== '';
-    case 'oauth2':
-      return (auth.oauth2?.accessToken ?? '') !== '';
-    default:
-      return false;
-  }
-}
-
-export function hasManualAuthorization(headers: KeyValueRow[]): boolean {
-  return headers.some((row) => row.enabled !== false && row.key.trim().toLowerCase() === 'authorization');
-}
-
-/** The first enabled Content-Type row's media type, or null. */
-export function declaredContentType(headers: KeyValueRow[]): string | null {
-  const row = headers.find((r) => r.enabled !== false && r.key.trim().toLowerCase() === 'content-type');
-  if (row == null) return null;
-  return (row.value ?? '').toLowerCase().split(';')[0]!.trim();
-}
+// What the editor's tabs offer and how they word the host's verdicts. Whether authentication
+// is effective, which mode the body is locked to and which headers are masked are the host's
+// (`requestView`); nothing here decides them again.
 
 export const BODY_MODES: Array<{ value: BodyType; label: string }> = [
   { value: 'none', label: 'None' },
@@ -36,29 +12,6 @@ export const BODY_MODES: Array<{ value: BodyType; label: string }> = [
   { value: 'raw', label: 'Raw' },
   { value: 'binary', label: 'Binary' },
 ];
-
-const TYPE_TO_MODE: Record<string, BodyType> = {
-  'application/json': 'json',
-  'application/x-www-form-urlencoded': 'x-www-form-urlencoded',
-  'multipart/form-data': 'form-data',
-  'application/octet-stream': 'binary',
-};
-
-/** A declared Content-Type allows None and the one mode that fits it; no declaration allows all. */
-export function lockedBodyMode(headers: KeyValueRow[]): BodyType | null {
-  const type = declaredContentType(headers);
-  if (type == null) return null;
-  return TYPE_TO_MODE[type] ?? 'raw';
-}
-
-/** The mode the Body tab must switch to, or null when the current one may stay. */
-export function requiredBodyMode(method: string, mode: BodyType, headers: KeyValueRow[]): BodyType | null {
-  if ((method === 'GET' || method === 'HEAD') && mode !== 'none') return 'none';
-  if (method === 'GET' || method === 'HEAD') return null;
-  const locked = lockedBodyMode(headers);
-  if (locked != null && mode !== 'none' && mode !== locked) return locked;
-  return null;
-}
 
 export function commonHeaders(method: string): KeyValueRow[] {
   const rows: KeyValueRow[] = [];
@@ -77,11 +30,11 @@ export interface AuthTag {
 
 const TYPE_NAMES: Record<string, string> = { basic: 'Basic', bearer: 'Bearer', oauth2: 'Oauth2', apikey: 'Apikey' };
 
-/** The tags of "What will be sent:". */
-export function authSummary(auth: AuthConfig): AuthTag[] {
+/** The tags of "What will be sent:", from the host's verdicts on the authentication. */
+export function authSummary(auth: AuthConfig, view: Pick<RequestView, 'authEffective' | 'apiKeyEffective'>): AuthTag[] {
   const tags: AuthTag[] = [];
   if (auth.type === 'none') tags.push({ text: 'No Authorization Header', color: 'default' });
-  else if (isAuthEffective(auth)) {
+  else if (view.authEffective) {
     if (auth.type === 'basic') tags.push({ text: 'Authorization: Basic ***', color: 'green' });
     else if (auth.type === 'bearer') tags.push({ text: 'Authorization: Bearer ***', color: 'green' });
     else tags.push({ text: `Authorization: ${auth.oauth2?.tokenType || 'Bearer'} ***`, color: 'green' });
@@ -90,7 +43,7 @@ export function authSummary(auth: AuthConfig): AuthTag[] {
   }
   if (auth.apiKeyEnabled === true) {
     const key = auth.apiKey;
-    if ((key?.value ?? '') === '') tags.push({ text: 'API Key (empty value)', color: 'red' });
+    if (!view.apiKeyEffective) tags.push({ text: 'API Key (empty value)', color: 'red' });
     else tags.push({ text: `${key!.key}: *** (${key!.in === 'query' ? 'Query' : 'Header'})`, color: 'green' });
   }
   return tags;

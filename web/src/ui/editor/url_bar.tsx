@@ -13,7 +13,7 @@ import { errorText } from '../../bridge/host_ipc';
 import { useAppSelector, useDispatch, useMirror } from '../../state/hooks';
 import type { Environment, HttpMethod } from '../../state/types';
 import { useSendState } from './send_context';
-import { extractionNotice, extractsQuery, queryPieceCount, splitPlaceholders, variableValue } from './url_text';
+import { commitsOnPaste, extractionNotice, queryPieceCount, splitPlaceholders, variableValue } from './url_text';
 import { RequestPreviewDrawer } from './request_preview';
 import { methodColor } from './method_color';
 import { ImportRequestDialog } from './import_request_dialog';
@@ -126,6 +126,7 @@ interface UrlFieldProps {
  */
 function UrlField({ storedUrl, environment, handle, onSubmit }: UrlFieldProps) {
   const dispatch = useDispatch();
+  const mirror = useMirror();
   const { message } = App.useApp();
   const [text, setText] = useState(storedUrl);
   const [focused, setFocused] = useState(false);
@@ -139,16 +140,27 @@ function UrlField({ storedUrl, environment, handle, onSubmit }: UrlFieldProps) {
     async (value: string) => {
       onFocusText.current = value;
       const fail = (error: unknown) => void message.error(errorText(error));
-      if (extractsQuery(value)) {
-        setText(value.slice(0, value.indexOf('?')));
-        await dispatch({ type: 'request/setUrlAndExtractParams', payload: value }).catch(fail);
-        const count = queryPieceCount(value);
-        if (count > 0) void message.success({ content: extractionNotice(count), duration: 2 });
-      } else {
+      if (!value.includes('?')) {
         await dispatch({ type: 'request/setUrl', payload: value }).catch(fail);
+        return;
       }
+      // Whether the query moves into the Params rows is the host's decision (a URL made of
+      // variables keeps it); the field shows what the host stored.
+      const applied = await dispatch({ type: 'request/setUrlAndExtractParams', payload: value }).then(
+        () => true,
+        (error: unknown) => {
+          fail(error);
+          return false;
+        },
+      );
+      if (!applied) return;
+      const stored = mirror.getState().request?.url ?? value;
+      setText(stored);
+      onFocusText.current = stored;
+      const count = stored.includes('?') ? 0 : queryPieceCount(value);
+      if (count > 0) void message.success({ content: extractionNotice(count), duration: 2 });
     },
-    [dispatch, message],
+    [dispatch, message, mirror],
   );
   handle.current = { text, commit };
 
@@ -166,7 +178,7 @@ function UrlField({ storedUrl, environment, handle, onSubmit }: UrlFieldProps) {
 
   const onPaste = (event: ClipboardEvent<HTMLInputElement>) => {
     const pasted = event.clipboardData.getData('text');
-    if (!extractsQuery(pasted) || /^\s*curl\s/i.test(pasted)) return;
+    if (!commitsOnPaste(pasted)) return;
     event.preventDefault();
     const input = event.currentTarget;
     const start = input.selectionStart ?? text.length;

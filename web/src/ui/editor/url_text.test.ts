@@ -1,15 +1,17 @@
 import { describe, expect, it } from 'vitest';
-import { extractionNotice, extractsQuery, queryPieceCount, splitPlaceholders } from './url_text';
+import { commitsOnPaste, extractionNotice, queryPieceCount, splitPlaceholders } from './url_text';
 
-describe('query extraction', () => {
+describe('query extraction notice and paste', () => {
   it.each([
     ['/users?page=2&limit=10', true, 2],
     ['/users?a&&b=#frag&c', true, 2],
     ['/users?', true, 0],
+    ['/users#frag?a=1', true, 0],
     ['{{base}}/users?page=2', false, 1],
+    ['curl https://x.test/?a=1', false, 1],
     ['http://x.test/users', false, 0],
-  ])('%s: extracts %s, %i pieces', (text, extracts, count) => {
-    expect(extractsQuery(text)).toBe(extracts);
+  ])('%s: committed on paste %s, %i pieces', (text, pasteCommits, count) => {
+    expect(commitsOnPaste(text)).toBe(pasteCommits);
     expect(queryPieceCount(text)).toBe(count);
   });
 

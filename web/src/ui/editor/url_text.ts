@@ -1,14 +1,19 @@
 import type { Environment, TypedVariable } from '../../state/types';
 
-/** A typed URL with a query and no placeholders has its query moved into the Params rows. */
-export function extractsQuery(text: string): boolean {
-  return text.includes('?') && !text.includes('{{');
+/**
+ * A paste that looks like an address with a query is committed at once, so its query lands in
+ * the Params rows without leaving the field; a cURL command is left to the import dialog. What
+ * the commit stores is the host's decision.
+ */
+export function commitsOnPaste(pasted: string): boolean {
+  return pasted.includes('?') && !pasted.includes('{{') && !/^\s*curl\s/i.test(pasted);
 }
 
-/** How many query pieces the Params tab will receive, for the notice. */
+/** How many query pieces the notice counts once the host has moved the query into the rows. */
 export function queryPieceCount(text: string): number {
-  if (!text.includes('?')) return 0;
-  const query = text.slice(text.indexOf('?') + 1).split('#')[0] ?? '';
+  const address = text.split('#')[0] ?? '';
+  if (!address.includes('?')) return 0;
+  const query = address.slice(address.indexOf('?') + 1);
   return query.split('&').filter((piece) => piece !== '').length;
 }
 

@@ -1,4 +1,6 @@
+import { useEffect, useState } from 'react';
 import { App, Alert, Button, Descriptions, Divider, Modal, Tag, Typography } from 'antd';
+import { historyResponseBody } from '../../bridge/commands';
 import { useAppSelector } from '../../state/hooks';
 import type { HistoryEntry } from '../../state/types';
 import { relativeTime, statusColor } from '../common/format';
@@ -10,13 +12,36 @@ function paramsText(params: HistoryEntry['request']['params']): string[] {
   return Object.entries(params).map(([k, v]) => `${k}=${v}`);
 }
 
+/**
+ * The cached body of an entry, asked of the host while the entry is shown: bodies do not travel
+ * with the mirrored state. Asked again when the entry's place in the cache changes.
+ */
+function useCachedBody(entryId: string | null): string | null | undefined {
+  const cachedSize = useAppSelector((s) => (entryId == null ? undefined : s.responseBodyCache.cacheSizes[entryId]));
+  const [body, setBody] = useState<{ id: string; text: string | null } | null>(null);
+  useEffect(() => {
+    if (entryId == null || cachedSize === undefined) return;
+    let live = true;
+    historyResponseBody(entryId)
+      .then((text) => live && setBody({ id: entryId, text }))
+      .catch((error: unknown) => {
+        console.error('Could not load the cached response body:', error);
+        if (live) setBody({ id: entryId, text: null });
+      });
+    return () => {
+      live = false;
+    };
+  }, [entryId, cachedSize]);
+  if (entryId == null || cachedSize === undefined) return null;
+  return body?.id === entryId ? body.text : undefined; // undefined: on its way
+}
+
 export function HistoryDetails({ entry, onClose }: { entry: HistoryEntry | null; onClose(): void }) {
-  const cache = useAppSelector((s) => s.responseBodyCache) as { cache?: Record<string, string> };
+  const cached = useCachedBody(entry?.id ?? null);
   const { message } = App.useApp();
   const actions = useHistoryActions();
   if (entry == null) return <Modal open={false} />;
 
-  const cached = cache.cache?.[entry.id];
   const headers = Object.entries(entry.request.headers);
   const params = paramsText(entry.request.params);
   const response = entry.response;
@@ -99,7 +124,11 @@ export function HistoryDetails({ entry, onClose }: { entry: HistoryEntry | null;
               .join('\n')}
           </pre>
           <Typography.Text strong>Body:</Typography.Text>
-          {cached != null && cached !== '' ? (
+          {cached === undefined ? (
+            <div>
+              <Typography.Text type="secondary">Loading…</Typography.Text>
+            </div>
+          ) : cached != null && cached !== '' ? (
             <pre className="mono-block" style={{ maxHeight: 300 }}>
               {cached.length > 200000 ? `${cached.slice(0, 200000)}…` : cached}
             </pre>

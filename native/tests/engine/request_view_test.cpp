@@ -1,0 +1,140 @@
+#include "engine/request_view.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace vorlent::engine {
+namespace {
+
+using Json = model::ordered_json;
+
+model::RequestSpec requestOf(const char* json) {
+  auto parsed = model::parseRequestSpec(Json::parse(json));
+  EXPECT_TRUE(parsed.ok()) << json;
+  return parsed.ok() ? std::move(parsed).value() : model::RequestSpec{};
+}
+
+TEST(RequestView, AuthenticationVerdicts) {
+  struct Case {
+    const char* why;
+    const char* auth;
+    bool effective;
+    bool apiKey;
+  };
+  const Case cases[] = {
+      {"none", R"({"type": "none"})", false, false},
+      {"basic with a user only",
+       R"({"type": "basic", "basicAuth": {"username": "u", "password": ""}})", false, false},
+      {"basic with both", R"({"type": "basic", "basicAuth": {"username": "u", "password": "p"}})",
+       true, false},
+      {"basic encoded",
+       R"({"type": "basic", "basicAuthMode": "encoded", "basicAuthToken": "dTpw"})", true, false},
+      {"basic encoded without a token",
+       R"({"type": "basic", "basicAuthMode": "encoded", "basicAuth": {"username": "u", "password": "p"}})",
+       false, false},
+      {"bearer empty", R"({"type": "bearer", "bearerToken": ""})", false, false},
+      {"oauth2 MAC", R"({"type": "oauth2", "oauth2": {"accessToken": "t", "tokenType": "MAC"}})",
+       true, false},
+      {"an api key beside bearer",
+       R"({"type": "bearer", "bearerToken": "t", "apiKeyEnabled": true,
+           "apiKey": {"key": "k", "value": "v", "in": "query"}})",
+       true, true},
+      {"an api key with an empty value",
+       R"({"type": "none", "apiKeyEnabled": true, "apiKey": {"key": "X-API-Key", "value": "", "in": "header"}})",
+       false, false},
+      {"an api key without a name is not sent",
+       R"({"type": "none", "apiKeyEnabled": true, "apiKey": {"key": "", "value": "v", "in": "header"}})",
+       false, false},
+      {"an api key switched off",
+       R"({"type": "none", "apiKeyEnabled": false, "apiKey": {"key": "k", "value": "v", "in": "header"}})",
+       false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    const Json view = requestView(requestOf(
+        (std::string(R"({"method": "GET", "url": "/", "auth": )") + c.auth + "}").c_str()));
+    EXPECT_EQ(view["authEffective"], c.effective);
+    EXPECT_EQ(view["apiKeyEffective"], c.apiKey);
+  }
+}
+
+TEST(RequestView, ManualAuthorizationRowIsIgnoredOnlyWhenAuthReplacesIt) {
+  struct Case {
+    const char* why;
+    const char* headers;
+    const char* auth;
+    bool ignored;
+  };
+  const char* bearer = R"({"type": "bearer", "bearerToken": "t"})";
+  const Case cases[] = {
+      {"complete auth replaces the row",
+       R"([{"key": " authorization ", "value": "x", "enabled": true}])", bearer, true},
+      {"incomplete auth leaves it to be sent",
+       R"([{"key": "Authorization", "value": "x", "enabled": true}])",
+       R"({"type": "basic", "basicAuth": {"username": "u", "password": ""}})", false},
+      {"a switched-off row is not sent anyway",
+       R"([{"key": "Authorization", "value": "x", "enabled": false}])", bearer, false},
+      {"a row without the flag is not sent either", R"([{"key": "Authorization", "value": "x"}])",
+       bearer, false},
+      {"another header", R"([{"key": "X-Authorization", "value": "x", "enabled": true}])", bearer,
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    const Json view =
+        requestView(requestOf((std::string(R"({"method": "GET", "url": "/", "headers": )") +
+                               c.headers + R"(, "auth": )" + c.auth + "}")
+                                  .c_str()));
+    EXPECT_EQ(view["authorizationHeaderIgnored"], c.ignored);
+  }
+}
+
+TEST(RequestView, SensitiveHeadersFollowTheHostsListOfNames) {
+  const Json view = requestView(requestOf(R"({"method": "GET", "url": "/", "headers": [
+      {"key": "Authorization", "value": "a", "enabled": true},
+      {"key": "x-api-key", "value": "a", "enabled": true},
+      {"key": "X-Auth-Token", "value": "a", "enabled": false},
+      {"key": "Set-Cookie", "value": "a", "enabled": true},
+      {"key": "Proxy-Authorization", "value": "a", "enabled": true},
+      {"key": "Content-Type", "value": "a", "enabled": true},
+      {"key": "X-Token-Count", "value": "a", "enabled": true},
+      {"key": "Accept", "value": "a", "enabled": true}]})"));
+  EXPECT_EQ(view["sensitiveHeaders"],
+            Json::parse("[true, true, true, true, true, false, false, false]"))
+      << "whole names, not any name holding a word like token";
+}
+
+TEST(RequestView, BodyLocksAndPathPreview) {
+  struct Case {
+    const char* why;
+    const char* request;
+    bool bodyAllowed;
+    Json locked;
+    const char* preview;
+  };
+  const Case cases[] = {
+      {"GET takes no body", R"({"method": "GET", "url": "/a"})", false, nullptr, "/a"},
+      {"head in lower case neither", R"({"method": "head", "url": "/a"})", false, nullptr, "/a"},
+      {"a declared type locks the mode",
+       R"({"method": "POST", "url": "/a",
+           "headers": [{"key": "Content-Type", "value": "Text/XML; charset=utf-8", "enabled": true}]})",
+       true, "raw", "/a"},
+      {"only rows that are sent fill the path",
+       R"({"method": "GET", "url": "/u/{id}/{tab}/{id}",
+           "pathParams": [{"key": "id", "value": "a b/c", "enabled": true},
+                          {"key": "tab", "value": "x", "enabled": false}]})",
+       false, nullptr, "/u/a%20b%2Fc/{tab}/a%20b%2Fc"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    const Json view = requestView(requestOf(c.request));
+    EXPECT_EQ(view["bodyAllowed"], c.bodyAllowed);
+    EXPECT_EQ(view["lockedBodyMode"], c.locked);
+    EXPECT_EQ(view["pathPreview"], c.preview);
+  }
+}
+
+}  // namespace
+}  // namespace vorlent::engine

@@ -1,0 +1,114 @@
+import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { App } from 'antd';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { resetGatewayForTests } from '../../bridge/gateway';
+import { resetEventsForTests } from '../../bridge/events';
+import { installFakeIpc, removeFakeIpc } from '../../test/fake_host';
+import { createMirror } from '../../state/mirror';
+import { createFakeStoreHost, sampleState } from '../../state/fake_store_host';
+import { MirrorProvider } from '../../state/hooks';
+import type { AppState } from '../../state/types';
+import { stubMatchMedia } from '../layout/match_media_stub';
+import { RequestPanel } from './request_panel';
+import { SendProvider } from './send_context';
+
+// The panel shows the host's verdicts from `requestView`; the request in these states is chosen
+// so that the page's own reading of it would give the opposite answer.
+async function renderPanel(edit: (state: AppState) => void) {
+  const state = sampleState();
+  edit(state);
+  const fake = createFakeStoreHost(state);
+  const mirror = createMirror(fake.host);
+  await mirror.loadSnapshot();
+  render(
+    <App>
+      <MirrorProvider mirror={mirror}>
+        <SendProvider>
+          <RequestPanel />
+        </SendProvider>
+      </MirrorProvider>
+    </App>,
+  );
+  return fake;
+}
+
+const openTab = (name: string) => fireEvent.click(screen.getByRole('tab', { name: new RegExp(`^${name}`) }));
+
+beforeEach(() => {
+  stubMatchMedia();
+  installFakeIpc();
+  vi.spyOn(console, 'error').mockImplementation(() => undefined);
+  vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+});
+
+afterEach(() => {
+  cleanup();
+  removeFakeIpc();
+  resetGatewayForTests();
+  resetEventsForTests();
+});
+
+describe('the request panel renders the host verdicts', { timeout: 120_000 }, () => {
+  it.each([
+    ['masked when the host says so', 'X-Session', true, '••••'],
+    ['shown as typed when the host says not', 'X-Token-Count', false, 'abcdefghijkl1234'],
+  ])('a header value is %s', async (_why, key, sensitive, shownPart) => {
+    await renderPanel((s) => {
+      s.request.headers = [{ key, value: 'abcdefghijkl1234', enabled: true }];
+      s.requestView.sensitiveHeaders = [sensitive];
+    });
+    openTab('Headers');
+    const value = screen.getByLabelText('Value 1') as HTMLInputElement;
+    expect(value.value).toContain(shownPart);
+    expect(screen.queryByLabelText('Show value') != null).toBe(sensitive);
+  });
+
+  it.each([
+    ['the host ignores the manual row', true],
+    ['the host sends the manual row', false],
+  ])('the ignored-header warning follows the host: %s', async (_why, ignored) => {
+    await renderPanel((s) => {
+      s.request.auth = { type: 'bearer', bearerToken: ignored ? '' : 't' };
+      s.request.headers = [{ key: 'Authorization', value: 'Bearer x', enabled: true }];
+      s.requestView = { ...s.requestView, authEffective: ignored, authorizationHeaderIgnored: ignored, sensitiveHeaders: [true] };
+    });
+    openTab('Headers');
+    expect(screen.queryByText('Authorization Header Ignored') != null).toBe(ignored);
+    openTab('Auth');
+    expect(screen.queryByText('Duplicate Authorization Header') != null).toBe(ignored);
+    expect(screen.queryByText('Bearer auth selected but token is empty - no Authorization header will be sent') != null).toBe(!ignored);
+  });
+
+  it('offers the body modes the host lock allows and leaves the mode to the host', async () => {
+    const fake = await renderPanel((s) => {
+      s.request.method = 'POST';
+      s.request.bodyType = 'json';
+      s.request.headers = [{ key: 'Content-Type', value: 'text/xml', enabled: true }];
+      s.requestView = { ...s.requestView, bodyAllowed: true, lockedBodyMode: 'json' };
+    });
+    openTab('Body');
+    const modes = within(screen.getByRole('radiogroup', { name: 'Body type' }));
+    expect((modes.getByLabelText('JSON') as HTMLInputElement).disabled).toBe(false);
+    expect((modes.getByLabelText('Raw') as HTMLInputElement).disabled).toBe(true);
+    expect((modes.getByLabelText('None') as HTMLInputElement).disabled).toBe(false);
+    expect(fake.invoke).not.toHaveBeenCalledWith('dispatch', expect.anything());
+  });
+
+  it('closes the Body tab when the host says the method takes no body', async () => {
+    await renderPanel((s) => {
+      s.request.method = 'OPTIONS';
+      s.requestView.bodyAllowed = false;
+    });
+    expect(screen.getByRole('tab', { name: 'Body' }).getAttribute('aria-disabled')).toBe('true');
+  });
+
+  it('previews the path with what the host fills in', async () => {
+    await renderPanel((s) => {
+      s.request.url = '/users/{id}';
+      s.request.pathParams = [{ key: 'id', value: '7', enabled: false }];
+      s.requestView.pathPreview = '/users/{id}';
+    });
+    openTab('Path');
+    expect(screen.getByText('/users/{id}', { selector: '.mono-text' })).toBeTruthy();
+  });
+});
