@@ -1,5 +1,9 @@
 #include "bridge/store_commands.h"
 
+#include <utility>
+
+#include "store/wire_contract.h"
+
 namespace vorlent::bridge {
 
 StoreBridge::StoreBridge(store::Store& store, EventSink& events, store::Executor& executor)
@@ -49,8 +53,13 @@ void StoreBridge::registerCommands(CommandTable& table) {
           "invalid args `action` for command `dispatch`: an action needs a text `type`");
     }
     auto payload = action.find("payload");
-    store_.dispatch(store::Action(type->get<std::string>(),
-                                  payload == action.end() ? Json(nullptr) : *payload));
+    store::Action intent(type->get<std::string>(),
+                         payload == action.end() ? Json(nullptr) : *payload);
+    // A mistyped type or a payload of another shape would otherwise change nothing, silently.
+    if (auto accepted = store::WireContract::embedded().checkAction(intent); !accepted) {
+      return Result<Json>::failure(accepted.message());
+    }
+    store_.dispatch(std::move(intent));
     return publish();
   });
 }
