@@ -1,12 +1,16 @@
 #include "bridge/store_commands.h"
 
+#include <utility>
+
 #include "engine/request_view.h"
 #include "store/request_slice.h"
+#include "store/wire_contract.h"
 
 namespace vorlent::bridge {
 
-StoreBridge::StoreBridge(store::Store& store, EventSink& events, store::Executor& executor)
-    : store_(store), events_(events), executor_(executor), mirror_(store) {
+StoreBridge::StoreBridge(store::Store& store, EventSink& events, store::Executor& executor,
+                         const store::WireContract& contract)
+    : store_(store), events_(events), executor_(executor), contract_(contract), mirror_(store) {
   // What the editor shows beside the request's fields, decided here rather than in the page.
   if (const auto* request = dynamic_cast<const store::RequestSlice*>(store_.find("request"))) {
     mirror_.derive("requestView", "request",
@@ -57,8 +61,13 @@ void StoreBridge::registerCommands(CommandTable& table) {
           "invalid args `action` for command `dispatch`: an action needs a text `type`");
     }
     auto payload = action.find("payload");
-    const Status applied = store_.dispatch(store::Action(
-        type->get<std::string>(), payload == action.end() ? Json(nullptr) : *payload));
+    store::Action intent(type->get<std::string>(),
+                         payload == action.end() ? Json(nullptr) : *payload);
+    // A mistyped type or a payload of another shape would otherwise change nothing, silently.
+    if (auto accepted = contract_.checkAction(intent); !accepted) {
+      return Result<Json>::failure(accepted.message());
+    }
+    const Status applied = store_.dispatch(std::move(intent));
     // Whatever did change (follow-up actions, other slices) still reaches every page.
     Json changes = publish();
     if (!applied) return Result<Json>::failure(applied.message(), applied.error().code);

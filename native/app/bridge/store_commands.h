@@ -8,6 +8,7 @@
 #include "store/executor.h"
 #include "store/store.h"
 #include "store/ui_mirror.h"
+#include "store/wire_contract.h"
 
 namespace vorlent::bridge {
 
@@ -17,7 +18,9 @@ namespace vorlent::bridge {
 // changes, so the page's mirror is current when its promise resolves in either shell.
 class StoreBridge {
  public:
-  StoreBridge(store::Store& store, EventSink& events, store::Executor& executor);
+  // Intents are held to `contract`; a store of other slices (tests) brings its own.
+  StoreBridge(store::Store& store, EventSink& events, store::Executor& executor,
+              const store::WireContract& contract = store::WireContract::embedded());
 
   void registerCommands(CommandTable& table);
 
@@ -34,6 +37,7 @@ class StoreBridge {
   store::Store& store_;
   EventSink& events_;
   store::Executor& executor_;
+  const store::WireContract& contract_;
   store::UiMirror mirror_;
   bool publishScheduled_ = false;
   bool pageConnected_ = false;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "store/action.h"
 
@@ -70,6 +71,9 @@ class SliceBase {
   // every change leave it out, and the page asks for it by command.
   [[nodiscard]] virtual Json mirrorJson() const { return toJson(); }
 
+  // The action types reduce() applies; the wire contract declares each of them.
+  [[nodiscard]] virtual std::vector<std::string> actionTypes() const { return {}; }
+
   // Bumps on every change, by action or restore.
   [[nodiscard]] std::uint64_t revision() const { return revision_; }
   // True until an action first changes the slice (a restore does not count).
@@ -112,6 +116,13 @@ class TypedSlice : public SliceBase {
     Json out;
     to_json(out, state_);
     return out;
+  }
+
+  [[nodiscard]] std::vector<std::string> actionTypes() const override {
+    std::vector<std::string> types;
+    types.reserve(handlers_.size());
+    for (const auto& [type, handler] : handlers_) types.push_back(type);
+    return types;
   }
 
  protected:

@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
+#include <set>
+#include <string>
 
+#include "bridge/curl_commands.h"
 #include "bridge/history_commands.h"
+#include "bridge/host_commands.h"
+#include "bridge/import_commands.h"
 #include "bridge/send_flow_commands.h"
 #include "bridge/store_commands.h"
 #include "store/app_store.h"
 #include "store/manual_executor.h"
+#include "store/wire_contract.h"
 
 namespace vorlent::bridge {
 namespace {
@@ -167,6 +174,23 @@ TEST_F(EngineCommandsTest, TheRequestViewTravelsWithTheRequestAtItsRevision) {
       table.call("dispatch", Json{{"action", {{"type", "ui/setTheme"}, {"payload", "dark"}}}});
   ASSERT_TRUE(unrelated.ok());
   EXPECT_FALSE(unrelated->at("slices").contains("requestView"));
+}
+
+// The page reaches the host only through functions typed by the schema's commands, so each
+// declared command must be one the shells register.
+TEST_F(EngineCommandsTest, EveryCommandThePageMayCallIsRegistered) {
+  CurlCommands curl{*app.store};
+  curl.registerCommands(table);
+  registerImportCommands(table);
+  registerHostCommands(table, {std::filesystem::path(::testing::TempDir()) / "declared-commands"});
+  // The desktop window and each shell's dialog provider add these themselves.
+  const std::set<std::string> byTheShell = {"dialog_open", "dialog_save", "window_close_ready"};
+  const auto declared = store::WireContract::embedded().commandNames();
+  EXPECT_FALSE(declared.empty());
+  for (const auto& name : declared) {
+    EXPECT_TRUE(byTheShell.contains(name) || table.contains(name))
+        << name << " is declared but not registered";
+  }
 }
 
 }  // namespace

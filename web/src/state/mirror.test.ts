@@ -226,6 +226,24 @@ describe('mirror dispatch', () => {
     expect(mirror.getState().request).toMatchObject({ url: 'http://abc', method: 'POST' });
   });
 
+  it('is idle only once every intent sent before has been answered, refused ones included', async () => {
+    const { fake, mirror } = await loadedMirror();
+    await mirror.whenIdle();
+    fake.holdReplies(true);
+    const edit = mirror.dispatch({ type: 'request/setUrl', payload: 'http://a.test' });
+    const refused = mirror.dispatch(unknownAction()).catch(() => 'refused');
+    let idle = false;
+    const waiting = mirror.whenIdle().then(() => (idle = true));
+    await vi.waitFor(() => expect(fake.heldReplyCount()).toBe(1));
+    await new Promise((resolve) => setTimeout(resolve, 10));
+    expect(idle).toBe(false);
+    fake.releaseReply();
+    await waiting;
+    await expect(edit).resolves.toBeUndefined();
+    await expect(refused).resolves.toBe('refused');
+    expect(mirror.getState().request?.url).toBe('http://a.test');
+  });
+
   it('applies a change heard by event and by reply once, whichever comes first', async () => {
     const orders: Array<(mirror: Mirror, fake: ReturnType<typeof createFakeStoreHost>) => Promise<void>> = [
       // The event comes while the reply is held back.
