@@ -59,7 +59,7 @@ void checkQuery(std::string_view text) {
   for (const auto& row : rows) {
     require(!row.key.empty());
     // Blank keys are not written, and text that did not decode is kept raw; both are fine.
-    const bool blank = platform::trim(row.key).empty();
+    const bool blank = vorlent::platform::trim(row.key).empty();
     if (blank || !isUtf8(row.key) || (row.value && !isUtf8(*row.value))) continue;
     comparable.push_back(row);
   }
