@@ -41,27 +41,55 @@ cp web/test-results/e2e-junit.xml "$results/" 2>/dev/null
 
 step desktop-window scripts/desktop_check.sh build/native/app/vorlent "$results/desktop.png"
 
-step sanitizer-build scripts/build.sh build-asan -DVORLENT_SANITIZE=ON -DVORLENT_BUILD_APP=OFF \
-  -DVORLENT_BUILD_WEB=OFF -DCMAKE_BUILD_TYPE=Debug
+# One clang tree serves the sanitizer unit tests and the fuzzers: everything is compiled once
+# with ASan+UBSan and libFuzzer's coverage hooks, and only the fuzz targets link the fuzzing
+# engine. Line tables are all the sanitizers' reports need, and cost less than full debug info.
+step sanitizer-build env CC=clang CXX=clang++ scripts/build.sh build-sanitize \
+  -DVORLENT_SANITIZE=ON -DVORLENT_FUZZ=ON -DVORLENT_BUILD_APP=OFF -DVORLENT_BUILD_WEB=OFF \
+  -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -gline-tables-only" \
+  "-DCMAKE_C_FLAGS_DEBUG=-O0 -gline-tables-only"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  step sanitizer-tests ctest --test-dir build-asan -L unit --output-on-failure -j 2 \
+  step sanitizer-tests ctest --test-dir build-sanitize -L unit --output-on-failure -j 2 \
   --output-junit "$results/ctest-asan-junit.xml"
 
+# The fixtures each fuzzer starts from: files of the format it reads, so a short run begins
+# inside real documents instead of at the empty input. Fuzzers without an entry start empty.
+declare -A fuzz_seeds=(
+  [model_json]="native/tests/data/model/round_trip/*/*.json"
+  [curl_import]="native/tests/data/io/curl/*.curl"
+  [postman_import]="native/tests/data/io/postman/*.json native/tests/data/io/detect/postman_*"
+  [format_detection]="native/tests/data/io/detect/* native/tests/data/io/postman/*.json
+    native/tests/data/io/curl/*.curl native/tests/data/specs/*"
+  [spec_pipeline]="native/tests/data/specs/* native/tests/data/io/detect/openapi.yaml
+    native/tests/data/io/detect/swagger.yaml"
+)
+
+# seed_corpus NAME DIR: copies the fixtures of fuzzer NAME into DIR, each under its folder's
+# name too, since fixtures of different folders share file names.
+seed_corpus() {
+  local pattern file
+  for pattern in ${fuzz_seeds[$1]:-}; do
+    for file in $pattern; do
+      [ -f "$file" ] || { echo "fuzz seeds of $1: no file matches $pattern"; return 1; }
+      cp "$file" "$2/$(basename "$(dirname "$file")")_$(basename "$file")"
+    done
+  done
+}
+
 fuzz_smoke() {
-  if [ ! -f build-fuzz/build.ninja ]; then
-    CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DVORLENT_FUZZ=ON -DVORLENT_BUILD_APP=OFF \
-      -DVORLENT_BUILD_WEB=OFF -DVORLENT_BUILD_TESTS=OFF || return 1
-  fi
-  cmake --build build-fuzz --target vorlent_fuzzers -j "$(nproc)" || return 1
-  local failed=0 fuzzer corpus
-  for fuzzer in build-fuzz/native/fuzz/vorlent_fuzz_*; do
+  cmake --build build-sanitize --target vorlent_fuzzers -j "$(nproc)" || return 1
+  local failed=0 fuzzer name corpus
+  for fuzzer in build-sanitize/native/fuzz/vorlent_fuzz_*; do
     [ -x "$fuzzer" ] || continue
+    name=$(basename "$fuzzer")
     corpus=$(mktemp -d)
-    if "$fuzzer" -max_total_time=15 -rss_limit_mb=4096 "$corpus" >"$results/$(basename "$fuzzer").log" 2>&1; then
-      printf '%s\tpass\n' "fuzz-$(basename "$fuzzer")" >>"$steps"
+    # The corpus folder is the fuzzer's own: it writes the new inputs it finds there.
+    if seed_corpus "${name#vorlent_fuzz_}" "$corpus" &&
+      "$fuzzer" -max_total_time=15 -rss_limit_mb=4096 "$corpus" >"$results/$name.log" 2>&1; then
+      printf '%s\tpass\n' "fuzz-$name" >>"$steps"
     else
-      printf '%s\tfail\n' "fuzz-$(basename "$fuzzer")" >>"$steps"
-      tail -30 "$results/$(basename "$fuzzer").log"
+      printf '%s\tfail\n' "fuzz-$name" >>"$steps"
+      tail -30 "$results/$name.log"
       failed=1
     fi
     rm -rf "$corpus"

@@ -14,6 +14,7 @@
 
 #include "platform/base64.h"
 #include "platform/temp_dir.h"
+#include "transport/server_thread.h"
 
 namespace vorlent::bridge {
 namespace {
@@ -48,9 +49,8 @@ class SendCommandsTest : public ::testing::Test {
     server_->Post("/raw", [](const httplib::Request& request, httplib::Response& response) {
       response.set_content(request.body, "application/octet-stream");
     });
-    port_ = server_->bind_to_any_port("127.0.0.1");
-    thread_ = new std::thread([] { server_->listen_after_bind(); });
-    while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    thread_ = new std::thread();
+    port_ = transport::testing::startServerThread(*server_, *thread_);
   }
 
   static void TearDownTestSuite() {

@@ -2,11 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/base64.h"
@@ -19,6 +17,7 @@
 #include "store/request_slice.h"
 #include "store/response_body_cache_slice.h"
 #include "store/storage_persist_target.h"
+#include "store/waiting_executor.h"
 #include "transport/test_server.h"
 #include "transport/transport.h"
 
@@ -52,11 +51,7 @@ class SendFlowTest : public ::testing::Test {
 
   template <typename Predicate>
   void pumpUntil(Predicate done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-      executor_.runPending();
-      if (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    EXPECT_TRUE(executor_.pumpUntil(done)) << "nothing more was posted";
   }
 
   void load(Json request) {
@@ -96,7 +91,7 @@ class SendFlowTest : public ::testing::Test {
   }
 
   std::int64_t now_ = 1'800'000'000'000;
-  store::ManualExecutor executor_;
+  store::testing::WaitingExecutor executor_;
   store::AppStore app_ = store::createAppStore([this] { return now_; });
   transport::Transport transport_;
   int sends_ = 0;

@@ -1,16 +1,18 @@
 #include "platform/file_commands.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/base64.h"
@@ -302,29 +304,51 @@ class ScopedPath {
   std::optional<std::string> old_;
 };
 
-// Installs a stand-in `xdg-open` that records its arguments.
+// Installs a stand-in `xdg-open` that writes its arguments into a pipe the test reads, so the
+// test learns the moment the opener has run.
 class OpenFolder : public FileCommands {
  protected:
   OpenFolder() {
     const fs::path bin = dir_.path() / "bin";
     fs::create_directory(bin);
-    writeBytes(bin / "xdg-open", "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > \"" + record_.string() +
-                                     ".part\"\nmv \"" + record_.string() + ".part\" \"" +
-                                     record_.string() + "\"\n");
+    writeBytes(bin / "xdg-open",
+               "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > \"" + record_.string() + "\"\n");
     fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    EXPECT_EQ(::mkfifo(record_.c_str(), 0600), 0);
+    // Open before any opener runs: a writer that finds no reader would wait for one forever.
+    reader_ = ::open(record_.c_str(), O_RDONLY | O_NONBLOCK);
+    EXPECT_GE(reader_, 0);
   }
+  ~OpenFolder() override { ::close(reader_); }
+  OpenFolder(const OpenFolder&) = delete;
+  OpenFolder& operator=(const OpenFolder&) = delete;
 
-  // What the opener was started with, or nothing when it was not started.
+  // What the opener was started with, or nothing when it was not started. When a start is
+  // expected this waits for the opener to write and close the pipe (the limit only guards
+  // against a hang); otherwise it reads what is there now.
   [[nodiscard]] std::optional<std::string> recorded(bool expectStart) const {
-    for (int i = 0; expectStart && i < 500 && !fs::exists(record_); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::string text;
+    bool closed = false;
+    while (!closed) {
+      pollfd ready{reader_, POLLIN, 0};
+      if (::poll(&ready, 1, expectStart ? 10000 : 0) <= 0) break;
+      char buffer[512];
+      const ssize_t count = ::read(reader_, buffer, sizeof buffer);
+      if (count > 0) {
+        text.append(buffer, static_cast<std::size_t>(count));
+      } else if (count == 0) {
+        closed = true;
+      } else if (errno != EAGAIN && errno != EINTR) {
+        break;
+      }
     }
-    if (!fs::exists(record_)) return std::nullopt;
-    return readBytes(record_);
+    if (!closed) return std::nullopt;
+    return text;
   }
 
   const fs::path record_ = dir_.path() / "record";
   ScopedPath path_{(dir_.path() / "bin").string() + ":/usr/bin:/bin"};
+  int reader_ = -1;
 };
 
 TEST_F(OpenFolder, HandsTheOpenerOneFileUri) {

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -9,6 +8,7 @@
 #include "platform/utf8.h"
 #include "platform/utf8_cases.h"
 #include "specs/spec_sources.h"
+#include "transport/server_thread.h"
 
 namespace vorlent::specs {
 namespace {
@@ -147,9 +147,8 @@ TEST(FetchSpecFromUrl, GetsTheDocumentFromALoopbackServer) {
     res.set_content("openapi: 3.1.0\n", "application/yaml");
   });
   server.set_keep_alive_max_count(1);  // no idle connection for stop() to wait out
-  int port = server.bind_to_any_port("127.0.0.1");
-  std::thread thread([&server] { server.listen_after_bind(); });
-  while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::thread thread;
+  const int port = transport::testing::startServerThread(server, thread);
   transport::Transport transport;
   std::string base = "http://127.0.0.1:" + std::to_string(port);
   auto fetched = fetchSpecFromUrl(transport, "  " + base + "/openapi.yaml ");

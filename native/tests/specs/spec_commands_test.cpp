@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
-#include <thread>
 
 #include "specs/spec_test_support.h"
 #include "store/manual_executor.h"
 #include "store/openapi_slice.h"
+#include "store/waiting_executor.h"
 
 namespace vorlent::bridge {
 namespace {
@@ -38,18 +38,19 @@ class SpecCommandsTest : public ::testing::Test {
   Result<Json> call(const std::string& name, const Json& args) {
     auto promise = std::make_shared<std::promise<Result<Json>>>();
     auto future = promise->get_future();
-    table_.dispatch(name, args,
-                    [promise](Result<Json> result) { promise->set_value(std::move(result)); });
-    for (int i = 0; i < 2000; ++i) {
-      executor_.runPending();
-      if (future.wait_for(std::chrono::milliseconds(5)) == std::future_status::ready)
-        return future.get();
-    }
-    return Result<Json>::failure("no reply");
+    table_.dispatch(name, args, [this, promise](Result<Json> result) {
+      promise->set_value(std::move(result));
+      executor_.wake();
+    });
+    const auto replied = [&future] {
+      return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    };
+    if (!executor_.pumpUntil(replied)) return Result<Json>::failure("no reply");
+    return future.get();
   }
 
   std::filesystem::path dir_;
-  store::ManualExecutor executor_;
+  store::testing::WaitingExecutor executor_;
   transport::Transport transport_;
   store::Store store_;
   CommandTable table_;

@@ -2,49 +2,64 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace vorlent::store {
 namespace {
 
-// A disk that takes its time: every write waits until the test lets it go.
+// A disk that takes its time: every write waits until the test opens the disk, and the test can
+// wait until a write has arrived.
 struct SlowDisk {
   std::mutex mutex;
+  std::condition_variable changed;
   std::vector<std::string> written;
-  std::atomic<bool> open{false};
+  int arrived = 0;
+  bool open = false;
   bool fail = false;
 
   Status write(const std::string& text) {
-    while (!open) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::lock_guard lock(mutex);
+    std::unique_lock lock(mutex);
+    ++arrived;
+    changed.notify_all();
+    changed.wait(lock, [this] { return open; });
     if (fail) return Status::failure("No space left on device");
     written.push_back(text);
     return okStatus();
+  }
+
+  void waitForWrites(int count) {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return arrived >= count; });
+  }
+
+  void openUp() {
+    {
+      const std::lock_guard lock(mutex);
+      open = true;
+    }
+    changed.notify_all();
   }
 };
 
 TEST(BackgroundWriter, WritesOnlyTheNewestTextOnceTheDiskIsFree) {
   SlowDisk disk;
   BackgroundWriter writer([&](const std::string& text) { return disk.write(text); });
-  writer.submit("first");  // taken by the writer, held by the slow disk
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  writer.submit("first");
+  disk.waitForWrites(1);  // the writer holds "first" at the slow disk
   for (int i = 0; i < 50; ++i) writer.submit("text " + std::to_string(i));
-  disk.open = true;
+  disk.openUp();
   ASSERT_TRUE(writer.drain().ok());
-  std::lock_guard lock(disk.mutex);
-  ASSERT_FALSE(disk.written.empty());
-  EXPECT_EQ(disk.written.back(), "text 49");
-  EXPECT_LE(disk.written.size(), 3U) << "texts replaced while waiting are never written";
+  const std::lock_guard lock(disk.mutex);
+  EXPECT_EQ(disk.written, (std::vector<std::string>{"first", "text 49"}))
+      << "texts replaced while waiting are never written";
 }
 
 TEST(BackgroundWriter, DrainReportsAFailedWriteAndStoppingWritesWhatWaits) {
   SlowDisk disk;
-  disk.open = true;
+  disk.openUp();
   {
     BackgroundWriter writer([&](const std::string& text) { return disk.write(text); });
     disk.fail = true;

@@ -13,12 +13,17 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "platform/base64.h"
+#include "transport/server_thread.h"
 
 namespace vorlent::transport::testing {
 
@@ -27,16 +32,42 @@ namespace {
 using nlohmann::ordered_json;
 using std::chrono::milliseconds;
 
-// Handlers that stall wait here, so stopping the servers never waits for them.
+// Handlers that stall wait here, so stopping the servers never waits for them. Requests may carry
+// a `tag` query parameter; what happened to the tagged requests tells a test what the server saw.
 struct Stalls {
   std::mutex mutex;
   std::condition_variable changed;
   bool stopping = false;
-  std::atomic<int> stalledBodies{0};
+  std::map<std::string, int, std::less<>> arrived;  // by tag: requests that reached their stall
+  std::map<std::string, int, std::less<>> ended;    // by tag: stalls that ran their full time
 
-  void waitFor(milliseconds duration) {
+  // True when the whole duration passed, false when the servers began to stop.
+  bool waitFor(milliseconds duration) {
     std::unique_lock lock(mutex);
-    changed.wait_for(lock, duration, [this] { return stopping; });
+    return !changed.wait_for(lock, duration, [this] { return stopping; });
+  }
+
+  void count(std::map<std::string, int, std::less<>>& counts, const std::string& tag) {
+    {
+      const std::lock_guard lock(mutex);
+      ++counts[tag];
+    }
+    changed.notify_all();
+  }
+
+  int counted(const std::map<std::string, int, std::less<>>& counts, std::string_view tag) {
+    const std::lock_guard lock(mutex);
+    const auto it = counts.find(tag);
+    return it == counts.end() ? 0 : it->second;
+  }
+
+  // The limit only guards against a hang: whatever is awaited happens in far less time.
+  bool waitForArrivals(std::string_view tag, int count) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, std::chrono::seconds(10), [&] {
+      const auto it = arrived.find(tag);
+      return stopping || (it != arrived.end() && it->second >= count);
+    }) && !stopping;
   }
 };
 
@@ -177,26 +208,42 @@ void addRoutes(httplib::Server& server) {
   });
 
   server.Get("/slow", [](const httplib::Request& request, httplib::Response& response) {
-    stalls().waitFor(milliseconds(std::stoi(request.get_param_value("ms"))));
+    const std::string tag = request.get_param_value("tag");
+    stalls().count(stalls().arrived, tag);
+    if (stalls().waitFor(milliseconds(std::stoi(request.get_param_value("ms"))))) {
+      stalls().count(stalls().ended, tag);
+    }
     response.set_content("done", "text/plain");
   });
-  server.Get("/never", [](const httplib::Request&, httplib::Response& response) {
-    stalls().waitFor(milliseconds(5000));
+  server.Get("/never", [](const httplib::Request& request, httplib::Response& response) {
+    const std::string tag = request.get_param_value("tag");
+    stalls().count(stalls().arrived, tag);
+    if (stalls().waitFor(milliseconds(5000))) stalls().count(stalls().ended, tag);
     response.set_content("too late", "text/plain");
   });
-  server.Get("/stall-body", [](const httplib::Request&, httplib::Response& response) {
+  server.Get("/stall-body", [](const httplib::Request& request, httplib::Response& response) {
+    const std::string tag = request.get_param_value("tag");
     response.set_chunked_content_provider("application/octet-stream",
-                                          [](std::size_t offset, httplib::DataSink& sink) {
+                                          [tag](std::size_t offset, httplib::DataSink& sink) {
                                             if (offset == 0) {
                                               const std::string first(1024, 'a');
                                               if (!sink.write(first.data(), first.size()))
                                                 return false;
-                                              stalls().stalledBodies.fetch_add(1);
+                                              stalls().count(stalls().arrived, tag);
                                               return true;
                                             }
-                                            stalls().waitFor(milliseconds(5000));
+                                            if (stalls().waitFor(milliseconds(5000)))
+                                              stalls().count(stalls().ended, tag);
                                             return false;
                                           });
+  });
+  // Answers once `n` requests with the same tag have arrived: "together" when they all were
+  // there at once, "alone" when the others never came.
+  server.Get("/together", [](const httplib::Request& request, httplib::Response& response) {
+    const std::string tag = request.get_param_value("tag");
+    stalls().count(stalls().arrived, tag);
+    const bool met = stalls().waitForArrivals(tag, std::stoi(request.get_param_value("n")));
+    response.set_content(met ? "together" : "alone", "text/plain");
   });
 
   server.Get("/big", bigBody);
@@ -272,10 +319,7 @@ int listenOn(httplib::Server& server, std::thread& thread) {
   // Headers and body leave in separate writes; without this every reply waits for a delayed ACK.
   server.set_tcp_nodelay(true);
   addRoutes(server);
-  const int port = server.bind_to_any_port("127.0.0.1");
-  thread = std::thread([&server] { server.listen_after_bind(); });
-  while (!server.is_running()) std::this_thread::sleep_for(milliseconds(1));
-  return port;
+  return startServerThread(server, thread);
 }
 
 int unusedPort() {
@@ -346,8 +390,21 @@ std::string TestServer::tlsUrl(std::string_view host, std::string_view path) con
   return "https://" + std::string(host) + ":" + std::to_string(tlsPort_) + std::string(path);
 }
 
-int TestServer::stalledBodies() const {
-  return stalls().stalledBodies.load();
+std::string TestServer::newTag() {
+  static std::atomic<int> next{0};
+  return "t" + std::to_string(next.fetch_add(1));
+}
+
+int TestServer::arrivals(std::string_view tag) const {
+  return stalls().counted(stalls().arrived, tag);
+}
+
+int TestServer::stallsEnded(std::string_view tag) const {
+  return stalls().counted(stalls().ended, tag);
+}
+
+bool TestServer::waitForArrivals(std::string_view tag, int count) const {
+  return stalls().waitForArrivals(tag, count);
 }
 
 }  // namespace vorlent::transport::testing

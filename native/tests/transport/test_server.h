@@ -21,8 +21,15 @@ class TestServer {
   // A loopback port nobody listens on.
   [[nodiscard]] int closedPort() const { return closedPort_; }
 
-  // How many /stall-body responses have sent their first bytes.
-  [[nodiscard]] int stalledBodies() const;
+  // A tag no request has carried yet. Requests to /slow, /never, /stall-body and /together
+  // take it as `tag=` in the query; the server counts them by tag.
+  [[nodiscard]] static std::string newTag();
+  // How many tagged requests have reached their stall (for /stall-body: sent their first bytes).
+  [[nodiscard]] int arrivals(std::string_view tag) const;
+  // How many tagged stalls ran their full time instead of being cut short by a stop.
+  [[nodiscard]] int stallsEnded(std::string_view tag) const;
+  // Until `count` tagged requests have arrived; false only when they never do.
+  [[nodiscard]] bool waitForArrivals(std::string_view tag, int count) const;
 
   void start();
   void stop();

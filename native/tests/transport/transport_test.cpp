@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -29,7 +28,6 @@ namespace vorlent::transport {
 namespace {
 
 using nlohmann::ordered_json;
-using std::chrono::milliseconds;
 using testing::TestServer;
 
 TransportConfig quietConfig(Profile profile = Profile::Desktop) {
@@ -92,13 +90,6 @@ void expectError(const model::ResponseRecord& reply, const std::string& error) {
 
 class TransportTest : public ::testing::Test {
  protected:
-  // Until the server has started one more stalling body than `before`, for up to 2.5 s.
-  void waitForStalledBody(int before) {
-    for (int i = 0; i < 500 && server_.stalledBodies() == before; ++i) {
-      std::this_thread::sleep_for(milliseconds(5));
-    }
-  }
-
   model::ResponseRecord send(SendRequestOptions options) {
     return transport_.sendBlocking(std::move(options));
   }
@@ -614,13 +605,12 @@ TEST_F(TransportTest, NetworkFailuresCarryHints) {
 }
 
 TEST_F(TransportTest, TimeOutEndsASilentExchangeOnTime) {
-  SendRequestOptions options = request(server_.url("/never"));
+  const std::string tag = TestServer::newTag();
+  SendRequestOptions options = request(server_.url("/never?tag=" + tag));
   options.timeoutMs = 1000;
-  const auto started = std::chrono::steady_clock::now();
   const model::ResponseRecord reply = send(options);
-  const auto took = std::chrono::steady_clock::now() - started;
-  EXPECT_GE(took, milliseconds(950));
-  EXPECT_LT(took, milliseconds(1500));
+  EXPECT_EQ(server_.arrivals(tag), 1) << "the request reached the server";
+  EXPECT_EQ(server_.stallsEnded(tag), 0) << "the client gave up before the server answered";
   EXPECT_EQ(reply.metadata.status, 0);
   EXPECT_EQ(reply.body,
             "{\"error\":\"Request timed out after 1000ms\",\"hint\":\"The server took too long to "
@@ -635,19 +625,15 @@ TEST_F(TransportTest, TimeOutEndsASilentExchangeOnTime) {
 }
 
 TEST_F(TransportTest, AbortStopsAnExchangeMidBody) {
-  const int before = server_.stalledBodies();
+  const std::string tag = TestServer::newTag();
   std::promise<model::ResponseRecord> replied;
   const AbortHandle handle = transport_.send(
-      request(server_.url("/stall-body")),
+      request(server_.url("/stall-body?tag=" + tag)),
       [&replied](model::ResponseRecord reply) { replied.set_value(std::move(reply)); });
-  auto future = replied.get_future();
-  waitForStalledBody(before);
-  ASSERT_GT(server_.stalledBodies(), before);
-  const auto aborted = std::chrono::steady_clock::now();
+  ASSERT_TRUE(server_.waitForArrivals(tag, 1)) << "the body never started";
   handle.abort();
-  ASSERT_EQ(future.wait_for(milliseconds(1000)), std::future_status::ready);
-  EXPECT_LT(std::chrono::steady_clock::now() - aborted, milliseconds(500));
-  expectError(future.get(), "Request cancelled");
+  expectError(replied.get_future().get(), "Request cancelled");
+  EXPECT_EQ(server_.stallsEnded(tag), 0) << "the abort ended the exchange, not the server";
   handle.abort();  // over already: nothing happens
 }
 
@@ -667,12 +653,14 @@ TEST_F(TransportTest, EveryFailureLeavesLaterSendsWorking) {
   };
   const auto aborted = [this](const std::string& path, bool midBody) {
     return [this, path, midBody] {
-      const int before = server_.stalledBodies();
+      const std::string tag = TestServer::newTag();
       std::promise<model::ResponseRecord> replied;
       const AbortHandle handle = transport_.send(
-          request(server_.url(path)),
+          request(server_.url(path + "?tag=" + tag)),
           [&replied](model::ResponseRecord reply) { replied.set_value(std::move(reply)); });
-      if (midBody) waitForStalledBody(before);
+      if (midBody) {
+        EXPECT_TRUE(server_.waitForArrivals(tag, 1)) << path;
+      }
       handle.abort();
       return replied.get_future().get();
     };
@@ -744,20 +732,21 @@ TEST_F(TransportTest, EveryFailureLeavesLaterSendsWorking) {
 
 TEST_F(TransportTest, OverlappingSendsRunTogetherAndEachRepliesOnce) {
   constexpr int kSends = 6;
+  // The server holds each request until all of them have arrived: only sends that are under
+  // way at the same time are answered "together".
+  const std::string path = "/together?n=" + std::to_string(kSends) + "&tag=" + TestServer::newTag();
   std::atomic<int> replies{0};
   std::promise<void> allDone;
   const auto callerThread = std::this_thread::get_id();
   std::atomic<bool> onCallerThread{false};
-  const auto started = std::chrono::steady_clock::now();
   for (int i = 0; i < kSends; ++i) {
-    transport_.send(request(server_.url("/slow?ms=300")), [&](model::ResponseRecord reply) {
-      EXPECT_EQ(reply.body, "done");
+    transport_.send(request(server_.url(path)), [&](model::ResponseRecord reply) {
+      EXPECT_EQ(reply.body, "together");
       if (std::this_thread::get_id() == callerThread) onCallerThread = true;
       if (++replies == kSends) allDone.set_value();
     });
   }
   allDone.get_future().wait();
-  EXPECT_LT(std::chrono::steady_clock::now() - started, milliseconds(1200));
   EXPECT_FALSE(onCallerThread);
   EXPECT_EQ(replies, kSends);
 }
@@ -766,14 +755,15 @@ TEST(TransportLifetime, PendingSendsAreCancelledWhenTheTransportGoes) {
   std::atomic<int> calls{0};
   std::string error;
   AbortHandle handle;
+  const std::string tag = TestServer::newTag();
   {
     Transport transport(quietConfig());
-    handle =
-        transport.send(request(TestServer::get().url("/never")), [&](model::ResponseRecord reply) {
-          ++calls;
-          error = jsonBody(reply).value("error", "");
-        });
-    std::this_thread::sleep_for(milliseconds(50));
+    handle = transport.send(request(TestServer::get().url("/never?tag=" + tag)),
+                            [&](model::ResponseRecord reply) {
+                              ++calls;
+                              error = jsonBody(reply).value("error", "");
+                            });
+    ASSERT_TRUE(TestServer::get().waitForArrivals(tag, 1)) << "the send never reached the server";
   }
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(error, "Request cancelled");

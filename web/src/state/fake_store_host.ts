@@ -113,6 +113,7 @@ export function createFakeStoreHost(initial: AppState = sampleState()) {
   for (const key of Object.keys(initial)) if (key !== '_persist') revisions[key] = 1;
   const listeners = new Map<string, Set<Listener>>();
   const heldReplies: Array<() => void> = [];
+  const heldWaiters: Array<() => void> = [];
   let holdReplies = false;
   let emitEvents = true;
 
@@ -148,7 +149,12 @@ export function createFakeStoreHost(initial: AppState = sampleState()) {
     if (reduce === undefined) throw new Error(`Unknown action ${action.type}`);
     const changes = reduce(action.payload);
     if (changes != null && emitEvents) emit('state', changes);
-    if (holdReplies) await new Promise<void>((resolve) => heldReplies.push(resolve));
+    if (holdReplies) {
+      await new Promise<void>((resolve) => {
+        heldReplies.push(resolve);
+        for (const wake of heldWaiters.splice(0)) wake();
+      });
+    }
     return changes;
   });
 
@@ -184,6 +190,9 @@ export function createFakeStoreHost(initial: AppState = sampleState()) {
       heldReplies.shift()?.();
     },
     heldReplyCount: () => heldReplies.length,
+    /** Resolves once the host holds a reply (at once when it holds one already). */
+    replyHeld: () =>
+      heldReplies.length > 0 ? Promise.resolve() : new Promise<void>((resolve) => heldWaiters.push(resolve)),
     listenerCount: (event: string) => listeners.get(event)?.size ?? 0,
   };
 }
