@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 #include "io/curl_export.h"
@@ -16,7 +15,7 @@ std::string repeat(const std::string& piece, int times) {
 }
 
 // Outside text must cost time and memory in proportion to its size, whatever its shape.
-TEST(CurlHostileInput, LargeAndDeepInputsFinishQuickly) {
+TEST(CurlHostileInput, LargeAndDeepInputsEndWithoutHarm) {
   const std::string deep(200000, '[');
   const std::string cases[] = {
       "curl https://x.io -d '" + deep + "'",
@@ -34,17 +33,14 @@ TEST(CurlHostileInput, LargeAndDeepInputsFinishQuickly) {
           repeat(" --url-query q=1", 30000),
       "curl https://x.io -d $'" + repeat("\\u00e9\\x41\\101\\c", 30000) + "'",
   };
-  const auto start = std::chrono::steady_clock::now();
+  // Quadratic work at these sizes would not end within the suite's time-out; how fast linear
+  // work is belongs to the benchmarks, not to an assert on the clock.
   for (const std::string& text : cases) {
     for (const CurlShell shell : {CurlShell::Unix, CurlShell::PowerShell, CurlShell::Cmd}) {
       (void)parseCurlInput(text, {shell});
     }
     (void)compactJsonBody(text);
   }
-  const auto elapsed = std::chrono::steady_clock::now() - start;
-  // Linear work takes well under a second in release builds; quadratic work at these sizes
-  // would take hours, so a loose bound also holds under sanitizers on a busy machine.
-  EXPECT_LT(elapsed, std::chrono::seconds(60));
 
   const CurlImportResult result = parseCurlInput(cases[0]);
   ASSERT_EQ(result.requests.size(), 1U);
