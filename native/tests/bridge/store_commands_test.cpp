@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "store/app_store.h"
+#include "store/fake_slices.h"
 #include "store/manual_executor.h"
 #include "store/wire_contract.h"
 
