@@ -1,9 +1,8 @@
 #include "io/json_text.h"
 
-#include <cstdio>
-#include <ctime>
 
 #include "model/json_io.h"
+#include "platform/text.h"
 
 namespace vorlent::io {
 
@@ -14,17 +13,13 @@ bool isDroppedControl(char c) {
   return byte <= 0x08 || byte == 0x0B || byte == 0x0C || (byte >= 0x0E && byte <= 0x1F);
 }
 
-bool isTrimmedSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
 }  // namespace
 
 std::string cleanImportText(std::string_view text) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   // Dropped characters vanish before trimming, so a run of them and spaces at either end goes
   // as a whole.
-  const auto isEdge = [](char c) { return isTrimmedSpace(c) || isDroppedControl(c); };
+  const auto isEdge = [](char c) { return platform::isJsonSpace(c) || isDroppedControl(c); };
   while (!text.empty() && isEdge(text.front())) text.remove_prefix(1);
   while (!text.empty() && isEdge(text.back())) text.remove_suffix(1);
   std::string out;
@@ -51,12 +46,6 @@ std::optional<Json> parseJsonText(std::string_view text) {
   return value;
 }
 
-const Json* member(const Json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  const auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
-}
-
 std::optional<std::string> textMember(const Json& object, std::string_view key) {
   const Json* value = member(object, key);
   if (value == nullptr || !value->is_string()) return std::nullopt;
@@ -76,24 +65,6 @@ std::optional<std::string> scalarText(const Json& value) {
 
 std::string dumpIndented(const Json& value) {
   return value.dump(2, ' ', false, Json::error_handler_t::replace);
-}
-
-std::string isoTimestamp(std::chrono::system_clock::time_point time) {
-  const auto millis =
-      std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
-  auto seconds = static_cast<std::time_t>(millis / 1000);
-  long long rest = millis % 1000;
-  if (rest < 0) {
-    rest += 1000;
-    --seconds;
-  }
-  std::tm parts{};
-  gmtime_r(&seconds, &parts);
-  char buffer[96];
-  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03lldZ",
-                parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min,
-                parts.tm_sec, rest);
-  return buffer;
 }
 
 }  // namespace vorlent::io

@@ -3,11 +3,12 @@
 // Reading outside JSON safely and the small accessors every importer shares. The importers
 // take files from anywhere, so parsing never throws and nesting is bounded before any
 // recursive code sees the document.
-#include <chrono>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "model/json_member.h"
 
 namespace vorlent::io {
 
@@ -30,8 +31,7 @@ bool nestsDeeperThan(std::string_view text, int limit);
 // The JSON value of the text, or nothing when it is not JSON or nests too deeply.
 std::optional<Json> parseJsonText(std::string_view text);
 
-// A member of an object, or null when the value is no object or lacks it.
-const Json* member(const Json& object, std::string_view key);
+using model::member;
 // A member that is text.
 std::optional<std::string> textMember(const Json& object, std::string_view key);
 // A text member, or `fallback` when absent or not text.
@@ -42,8 +42,5 @@ std::optional<std::string> scalarText(const Json& value);
 
 // JSON text with two-space indentation, the layout of every file the program writes.
 std::string dumpIndented(const Json& value);
-
-// A time as ISO 8601 text in UTC with milliseconds, e.g. 2024-05-01T09:30:00.000Z.
-std::string isoTimestamp(std::chrono::system_clock::time_point time);
 
 }  // namespace vorlent::io

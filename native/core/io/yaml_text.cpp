@@ -25,24 +25,6 @@ constexpr std::size_t maxImportValues = 1'000'000;
 constexpr std::size_t importValuesPerByte = 64;
 constexpr std::size_t minImportValues = 10'000;
 
-// The text with every ill-formed UTF-8 sequence replaced by U+FFFD: values are written out as
-// JSON later, which needs valid UTF-8.
-std::string toValidUtf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t pos = 0; pos < text.size();) {
-    const auto step = platform::decodeUtf8(text, pos);
-    const std::size_t length = step.length == 0 ? 1 : step.length;
-    if (step.valid) {
-      out.append(text.substr(pos, length));
-    } else {
-      out += "\xEF\xBF\xBD";
-    }
-    pos += length;
-  }
-  return out;
-}
-
 bool isDigits(std::string_view text, int base) {
   if (text.empty()) return false;
   for (char c : text) {
@@ -166,7 +148,7 @@ class Builder : public YAML::EventHandler {
     count(mark, 1);
     // "!" marks a quoted or block scalar, which is always text.
     const bool text = tag == "!" || tag == "tag:yaml.org,2002:str" || tag == "!!str";
-    std::string clean = platform::isValidUtf8(value) ? value : toValidUtf8(value);
+    std::string clean = platform::isValidUtf8(value) ? value : platform::toUtf8Lossy(value);
     Json scalar = text ? Json(clean) : plainScalar(clean);
     finish(mark, std::move(scalar), &clean, anchor, 1);
   }
@@ -197,7 +179,7 @@ class Builder : public YAML::EventHandler {
   };
 
   [[noreturn]] static void fail(const YAML::Mark& mark, const std::string& message) {
-    throw StopParsing{toValidUtf8(message), mark};
+    throw StopParsing{platform::toUtf8Lossy(message), mark};
   }
 
   void count(const YAML::Mark& mark, std::size_t nodes) {
@@ -286,7 +268,7 @@ YamlRead readYaml(std::string_view text, const YamlOptions& options) {
     result.error = stop.message;
     setPlace(result, stop.mark);
   } catch (const YAML::Exception& e) {
-    result.error = e.msg.empty() ? "invalid YAML" : toValidUtf8(e.msg);
+    result.error = e.msg.empty() ? "invalid YAML" : platform::toUtf8Lossy(e.msg);
     setPlace(result, e.mark);
   } catch (const std::exception&) {
     result.error = "invalid YAML";

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/json_member.h"
 #include "model/json_pointer.h"
 
 namespace vorlent::specs {
@@ -56,15 +57,10 @@ using model::unescapePointerSegment;
 // fraction, booleans and null by name, containers as compact JSON.
 std::string valueText(const Json& value);
 
-// ASCII lower and upper case (method names, keys and search words are ASCII in practice).
-std::string toLower(std::string_view text);
-std::string toUpper(std::string_view text);
-
 // Compact JSON that never throws on text that is not valid UTF-8 (YAML can carry such bytes).
 std::string dumpJson(const Json& value, int indent = -1);
 
-// The member when `object` is an object holding `key`, else nullptr.
-const Json* member(const Json& object, std::string_view key);
+using model::member;
 // The member when it is text.
 const std::string* textMember(const Json& object, std::string_view key);
 // The member when it is text other than "": a name taken from the document falls back to its
