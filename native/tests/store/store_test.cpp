@@ -69,7 +69,7 @@ class FailingReducerTest : public ::testing::Test {
     persistence->restore();
     persistence->markRestoreComplete();
     mirror = std::make_unique<UiMirror>(*store);
-    ASSERT_TRUE(store->dispatch({"list/append", 1}).ok());
+    EXPECT_TRUE(store->dispatch({"list/append", 1}).ok());
     executor.runPending();
     mirror->takeChanges();
   }
@@ -95,7 +95,8 @@ TEST_F(FailingReducerTest, AFailedActionLeavesNoTraceAndIsReported) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
     failures.clear();
-    const auto writesBefore = target->writes.size();
+    const auto serialisedBefore = persistence->serialiseCount();
+    const auto storedBefore = target->value;
     const auto revisionBefore = list().revision();
 
     const Status status = store->dispatch(c.action);
@@ -108,7 +109,8 @@ TEST_F(FailingReducerTest, AFailedActionLeavesNoTraceAndIsReported) {
     EXPECT_EQ(list().state(), (testing::ListState{{1}, 1}));
     EXPECT_EQ(list().revision(), revisionBefore);
     EXPECT_TRUE(mirror->takeChanges().is_null()) << "nothing is published";
-    EXPECT_EQ(target->writes.size(), writesBefore) << "nothing is persisted";
+    EXPECT_EQ(persistence->serialiseCount(), serialisedBefore) << "the slice is not saved again";
+    EXPECT_EQ(target->value, storedBefore) << "the stored state is as before";
     EXPECT_EQ(failures, std::vector<std::string>{c.action.type + ": " + status.message()});
   }
   ASSERT_TRUE(store->dispatch({"list/setFirst", 5}).ok()) << "a later action still applies";

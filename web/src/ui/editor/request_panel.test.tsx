@@ -1,4 +1,4 @@
-import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { App } from 'antd';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { resetGatewayForTests } from '../../bridge/gateway';
@@ -87,10 +87,11 @@ describe('the request panel renders the host verdicts', { timeout: 120_000 }, ()
       s.requestView = { ...s.requestView, bodyAllowed: true, lockedBodyMode: 'json' };
     });
     openTab('Body');
-    const modes = within(screen.getByRole('radiogroup', { name: 'Body type' }));
-    expect((modes.getByLabelText('JSON') as HTMLInputElement).disabled).toBe(false);
-    expect((modes.getByLabelText('Raw') as HTMLInputElement).disabled).toBe(true);
-    expect((modes.getByLabelText('None') as HTMLInputElement).disabled).toBe(false);
+    const mode = (name: string) => screen.getByRole('radio', { name }) as HTMLInputElement;
+    expect(mode('JSON').disabled).toBe(false);
+    expect(mode('Raw').disabled).toBe(true);
+    expect(mode('None').disabled).toBe(false);
+    expect(mode('JSON').checked).toBe(true);
     expect(fake.invoke).not.toHaveBeenCalledWith('dispatch', expect.anything());
   });
 
