@@ -24,22 +24,6 @@ namespace vorlent::platform {
 
 namespace {
 
-Status writeAtomically(const std::string& path, std::string_view bytes) {
-  auto temp = posix::createTempSibling(path);
-  if (!temp) return Status(temp.error());
-  Status done = posix::writeAll(temp->fd.get(), bytes);
-  if (done) done = posix::syncData(temp->fd.get());
-  if (Status closed = temp->fd.close(); done && !closed) done = closed;
-  if (done) done = posix::renamePath(temp->path, path);
-  if (!done) {
-    // The name is this call's alone, so nothing would ever reuse or clear it later.
-    (void)posix::removeFile(temp->path);
-    return done;
-  }
-  posix::syncParentDirectory(path);
-  return okStatus();
-}
-
 // "file://" and the path with every byte but unreserved characters and '/' percent-encoded.
 std::string fileUri(std::string_view path) {
   return "file://" + percentEncode(path, PercentSet::FilePath);
@@ -77,7 +61,24 @@ Result<std::string> readFile(const std::string& path) {
 }
 
 Status writeFile(const std::string& path, std::string_view contents) {
-  return writeAtomically(path, contents);
+  return writeFileInPieces(path, [contents](const WritePiece& write) { return write(contents); });
+}
+
+Status writeFileInPieces(const std::string& path, const WriteContents& produce) {
+  auto temp = posix::createTempSibling(path);
+  if (!temp) return Status(temp.error());
+  const int fd = temp->fd.get();
+  Status done = produce([fd](std::string_view piece) { return posix::writeAll(fd, piece); });
+  if (done) done = posix::syncData(temp->fd.get());
+  if (Status closed = temp->fd.close(); done && !closed) done = closed;
+  if (done) done = posix::renamePath(temp->path, path);
+  if (!done) {
+    // The name is this call's alone, so nothing would ever reuse or clear it later.
+    (void)posix::removeFile(temp->path);
+    return done;
+  }
+  posix::syncParentDirectory(path);
+  return okStatus();
 }
 
 Result<std::string> readBinaryFile(const std::string& path) {
@@ -89,7 +90,7 @@ Result<std::string> readBinaryFile(const std::string& path) {
 Status writeBinaryFile(const std::string& path, std::string_view base64Contents) {
   auto bytes = base64Decode(base64Contents);
   if (!bytes) return Status::failure("Base64 decode error: " + bytes.message());
-  return writeAtomically(path, *bytes);
+  return writeFile(path, *bytes);
 }
 
 Status createDir(const std::string& path) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,15 @@ Result<std::string> readFile(const std::string& path);
 // there), synced, then renamed over the target; on failure the sibling is removed and the
 // target left as it was. The target's folder must exist.
 Status writeFile(const std::string& path, std::string_view contents);
+
+// Writes one piece of a file's contents; a failure ends the write.
+using WritePiece = std::function<Status(std::string_view)>;
+// Produces a file's contents piece by piece through the given writer and returns its first
+// failure, or its own.
+using WriteContents = std::function<Status(const WritePiece&)>;
+
+// Writes like writeFile, with contents too big to hold whole produced piece by piece, in order.
+Status writeFileInPieces(const std::string& path, const WriteContents& produce);
 
 // The whole file as Base64 text.
 Result<std::string> readBinaryFile(const std::string& path);

@@ -1,8 +1,55 @@
 #include "specs/index_files.h"
 
+#include <algorithm>
+#include <array>
+#include <memory>
+
 #include "platform/file_commands.h"
 
 namespace vorlent::specs {
+
+namespace {
+
+// Hands the serializer's output to the file in fixed pieces, so that dumping a big index never
+// holds its whole text. After a failed write the rest is dropped and the failure kept.
+class PieceOutput : public nlohmann::detail::output_adapter_protocol<char> {
+ public:
+  explicit PieceOutput(const platform::WritePiece& write) : write_(write) {}
+
+  void write_character(char c) override {
+    if (used_ == buffer_.size()) flush();
+    buffer_[used_++] = c;
+  }
+
+  void write_characters(const char* s, std::size_t length) override {
+    while (length > 0) {
+      if (used_ == buffer_.size()) flush();
+      const std::size_t n = std::min(length, buffer_.size() - used_);
+      std::copy_n(s, n, buffer_.data() + used_);
+      used_ += n;
+      s += n;
+      length -= n;
+    }
+  }
+
+  Status finish() {
+    flush();
+    return status_;
+  }
+
+ private:
+  void flush() {
+    if (used_ > 0 && status_) status_ = write_(std::string_view(buffer_.data(), used_));
+    used_ = 0;
+  }
+
+  const platform::WritePiece& write_;
+  std::array<char, std::size_t{64} * 1024> buffer_{};
+  std::size_t used_ = 0;
+  Status status_ = okStatus();
+};
+
+}  // namespace
 
 Status writeIndexFile(const std::filesystem::path& dataDir, const Json& index) {
   const auto* id = textMember(index, "id");
@@ -10,7 +57,14 @@ Status writeIndexFile(const std::filesystem::path& dataDir, const Json& index) {
   auto folder = dataDir / kIndexFolder;
   // An existing folder is fine; a real failure shows up as the write's own error below.
   (void)platform::createDir(folder.string());
-  return platform::writeFile((folder / (*id + ".json")).string(), dumpJson(index, 2));
+  // The same text as dumpJson(index, 2).
+  return platform::writeFileInPieces(
+      (folder / (*id + ".json")).string(), [&index](const platform::WritePiece& write) {
+        auto output = std::make_shared<PieceOutput>(write);
+        nlohmann::detail::serializer<Json> serializer(output, ' ', Json::error_handler_t::replace);
+        serializer.dump(index, true, false, 2);
+        return output->finish();
+      });
 }
 
 Result<Json> readIndexFile(const std::filesystem::path& dataDir, const std::string& indexPath) {

@@ -83,6 +83,33 @@ TEST_F(FileCommands, WritesNeverFollowALinkPlantedBesideTheTarget) {
   EXPECT_EQ(names(), after);
 }
 
+// Contents written in pieces land in order; a piece that fails ends the write, the target keeps
+// what it held and no temporary file stays behind.
+TEST_F(FileCommands, WriteInPiecesIsAllOrNothing) {
+  const std::string path = dir_.str("index.json");
+  writeBytes(path, "before");
+  const std::vector<std::string> pieces = {"{", "", std::string(70000, 'x'), "}"};
+  auto writeAll = [&](std::optional<std::size_t> failAt) {
+    return writeFileInPieces(path, [&](const WritePiece& write) {
+      for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (failAt == i) return Status::failure("producer gave up");
+        if (Status done = write(pieces[i]); !done) return done;
+      }
+      return okStatus();
+    });
+  };
+  for (std::size_t failAt = 0; failAt < pieces.size(); ++failAt) {
+    const Status status = writeAll(failAt);
+    ASSERT_FALSE(status.ok()) << failAt;
+    EXPECT_EQ(status.message(), "producer gave up");
+    EXPECT_EQ(readBytes(path), "before");
+    EXPECT_EQ(names(), std::set<std::string>{"index.json"});
+  }
+  ASSERT_TRUE(writeAll(std::nullopt).ok());
+  EXPECT_EQ(readBytes(path), "{" + std::string(70000, 'x') + "}");
+  EXPECT_EQ(names(), std::set<std::string>{"index.json"});
+}
+
 TEST_F(FileCommands, WriteIntoMissingFolderFailsAndCreatesNothing) {
   const std::string path = dir_.str("missing/file.json");
   const auto status = writeFile(path, "x");

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "model/spec_summary.h"
 #include "specs/index_files.h"
@@ -183,6 +184,24 @@ TEST(BuildSpecIndex, RecordFieldsAndFailedResults) {
   auto failed = buildSpecIndex(runSpecPipeline(""), options);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.message(), "Cannot create index from failed parse result");
+}
+
+// The file holds exactly the two-space text of the index, also when the text spans many of the
+// writer's pieces and a string holds bytes that are not UTF-8.
+TEST(IndexFiles, FileTextIsTheIndexDumpedWithTwoSpaces) {
+  const Json cases[] = {
+      Json{{"id", "small"}, {"operations", Json::array()}},
+      Json{{"id", "big"}, {"text", std::string(200000, 'a') + "\xFF\xC3" + "\u00e9"}},
+      Json{{"id", "deep"}, {"list", Json::array({Json{{"k", std::string(65535, 'b')}}, 1.5})}},
+  };
+  for (const Json& index : cases) {
+    TempDir dir;
+    ASSERT_TRUE(writeIndexFile(dir.path(), index));
+    const auto path = dir.path() / kIndexFolder / (index["id"].get<std::string>() + ".json");
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, dumpJson(index, 2)) << index["id"];
+  }
 }
 
 TEST(IndexFiles, WrittenAndReadBackGiveTheSameOperationsAndFingerprint) {
