@@ -1,19 +1,20 @@
-import { invoke, type CommandArgs } from '../bridge/gateway';
+import { invoke } from '../bridge/gateway';
 import { listen, type Unlisten } from '../bridge/events';
 import { errorText } from '../bridge/host_ipc';
-import type { MirrorState, PersistState, Revisions, StoreAction } from './types';
+import type { CommandArgs, CommandName, MirrorState, PersistState, Revisions, StoreAction } from './types';
 
 // The page's copy of the host's store. It applies what the host sends and nothing else: no
 // reducers, no defaults, no rules. Every update replaces the top-level object and the changed
 // slices only, so selectors of untouched slices see the same objects and do not re-render.
 
-export const SNAPSHOT_COMMAND = 'store_snapshot';
-export const DISPATCH_COMMAND = 'dispatch';
+export const SNAPSHOT_COMMAND = 'store_snapshot' satisfies CommandName;
+export const DISPATCH_COMMAND = 'dispatch' satisfies CommandName;
 export const STATE_EVENT = 'state';
 
 /** The two doors to the host the mirror needs; tests hand in their own. */
 export interface MirrorHost {
-  invoke(name: string, args: CommandArgs): Promise<unknown>;
+  /** A declared command with its declared arguments; the reply is read defensively. */
+  invoke<K extends CommandName>(name: K, args: CommandArgs[K]): Promise<unknown>;
   listen(event: string, cb: (payload: unknown) => void): Unlisten;
 }
 
