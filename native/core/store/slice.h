@@ -120,8 +120,9 @@ class TypedSlice : public SliceBase {
 
   [[nodiscard]] std::vector<std::string> actionTypes() const override {
     std::vector<std::string> types;
-    types.reserve(handlers_.size());
+    types.reserve(handlers_.size() + checks_.size());
     for (const auto& [type, handler] : handlers_) types.push_back(type);
+    for (const auto& [type, check] : checks_) types.push_back(type);
     return types;
   }
 
