@@ -3,7 +3,8 @@
 // Prints one JSON line with the time of each stage and the peak resident memory.
 // bench/openapi_vs_npm.sh runs it. With a third argument, `--check`, ids and the import time are
 // fixed and the issues and the rendered requests are written beside the index as check.json, so
-// that two builds' results can be compared byte for byte. With `--floor-simdjson` or
+// that two builds' results can be compared byte for byte (`--check-full`: the same with
+// large-spec mode held off). With `--floor-simdjson` or
 // `--floor-nlohmann` instead, the file is only read and parsed by that library, in the same kind
 // of process and thread: the floor under the import's time.
 
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -33,12 +35,12 @@ int floorRun(const char* path, std::string_view library) {
     std::fprintf(stderr, "%s\n", file.message().c_str());
     return 1;
   }
-  const std::string& text = file->text;
+  const std::string_view text = file->text.view();
   bool parsed = false;
   if (library == "simdjson") {
     simdjson::dom::parser parser;
     simdjson::dom::element root;
-    const bool inPlace = text.capacity() - text.size() >= simdjson::SIMDJSON_PADDING;
+    const bool inPlace = file->text.readableAfter() >= simdjson::SIMDJSON_PADDING;
     parsed = parser.parse(text.data(), text.size(), !inPlace).get(root) == simdjson::SUCCESS;
   } else {
     const auto json = vorlent::specs::Json::parse(text, nullptr, false);
@@ -67,7 +69,10 @@ int run(int argc, char** argv) {
   }
   const std::string_view mode = argc > 3 ? argv[3] : "";
   if (mode.starts_with("--floor-")) return floorRun(argv[1], mode.substr(8));
-  const bool check = mode == "--check";
+  // --check-full does the same with large-spec mode held off, so that the full reading (every
+  // schema resolved, responses' content read) can be compared too.
+  const bool full = mode == "--check-full";
+  const bool check = mode == "--check" || full;
   auto ms = [](Clock::time_point from) {
     return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
   };
@@ -81,6 +86,13 @@ int run(int argc, char** argv) {
   if (check) {
     options.pipeline.newId = [next = 0]() mutable { return "op-" + std::to_string(++next); };
     options.importedAt = "2026-01-02T03:04:05.000Z";
+  }
+  if (full) {
+    constexpr std::size_t never = std::numeric_limits<std::size_t>::max();
+    options.pipeline.largeSpec.fileSizeBytes = never;
+    options.pipeline.largeSpec.operationCount = never;
+    options.pipeline.largeSpec.schemaCount = never;
+    options.pipeline.largeSpec.refCount = never;
   }
   auto preview = previewSpec(*file, false, options);
   const auto& pipeline = preview.pipeline;

@@ -10,4 +10,10 @@ const ordered_json* member(const ordered_json& object, std::string_view key) {
   return it == object.end() ? nullptr : &*it;
 }
 
+ordered_json* member(ordered_json& object, std::string_view key) {
+  if (!object.is_object()) return nullptr;
+  const auto it = object.find(key);
+  return it == object.end() ? nullptr : &*it;
+}
+
 }  // namespace vorlent::model

@@ -10,5 +10,7 @@ namespace vorlent::model {
 
 // The member, or nullptr when the value is no object or lacks the member.
 const ordered_json* member(const ordered_json& object, std::string_view key);
+// The same, for a caller that may change or take the member.
+ordered_json* member(ordered_json& object, std::string_view key);
 
 }  // namespace vorlent::model

@@ -8,6 +8,10 @@ namespace vorlent::platform {
 
 namespace {
 
+bool isUtf8Continuation(char byte) {
+  return (static_cast<unsigned char>(byte) & 0xC0U) == 0x80U;
+}
+
 bool isTrimmable(char32_t codePoint) {
   return codePoint == 0xFEFF || isUnicodeWhiteSpace(codePoint);
 }
@@ -28,13 +32,17 @@ std::string_view trim(std::string_view text) {
     if (!step.valid || !isTrimmable(step.codePoint)) break;
     begin += step.length;
   }
-  std::size_t end = begin;
-  // The end is found walking forwards: a backwards walk would have to guess where a broken
-  // sequence starts.
-  for (std::size_t pos = begin; pos < text.size();) {
-    const Utf8Step step = decodeUtf8(text, pos);
-    pos += step.length;
-    if (!step.valid || !isTrimmable(step.codePoint)) end = pos;
+  // The end is found walking backwards, so a big text costs only its trailing space. A forward
+  // walk starts a step at every byte that is not a continuation byte (no step ever swallows one),
+  // so the last step starts at the last such byte among the final four, and is trimmed only when
+  // it is a whole, valid, trimmable sequence that reaches the end.
+  std::size_t end = text.size();
+  while (end > begin) {
+    std::size_t start = end - 1;
+    while (start > begin && end - start < 4 && isUtf8Continuation(text[start])) --start;
+    const Utf8Step step = decodeUtf8(text, start);
+    if (!step.valid || start + step.length != end || !isTrimmable(step.codePoint)) break;
+    end = start;
   }
   return text.substr(begin, end - begin);
 }

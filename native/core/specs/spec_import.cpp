@@ -25,9 +25,9 @@ std::future<std::string> fingerprintOf(std::string_view text) {
 }
 
 // The pipeline may read a text's spare capacity instead of copying it.
-PipelineOptions readingInPlace(const PipelineOptions& options, const std::string& text) {
+PipelineOptions readingInPlace(const PipelineOptions& options, std::size_t readableAfter) {
   PipelineOptions inPlace = options;
-  inPlace.readableAfterText = text.capacity() - text.size();
+  inPlace.readableAfterText = readableAfter;
   return inPlace;
 }
 
@@ -53,8 +53,9 @@ ImportPreview indexed(PipelineResult pipeline, std::string fingerprint,
 }  // namespace
 
 ImportPreview previewSpec(const SpecText& input, bool pasted, const PreviewOptions& options) {
-  auto fingerprint = fingerprintOf(input.text);
-  auto pipeline = runSpecPipeline(input.text, readingInPlace(options.pipeline, input.text));
+  auto fingerprint = fingerprintOf(input.text.view());
+  auto pipeline = runSpecPipeline(input.text.view(),
+                                  readingInPlace(options.pipeline, input.text.readableAfter()));
   if (pipeline.outcome == SpecOutcome::Failed) {
     ImportPreview preview;
     preview.swagger2 = detectedSwagger2(pipeline.issues);
@@ -75,7 +76,7 @@ ImportPreview previewSpec(const SpecText& input, bool pasted, const PreviewOptio
 }
 
 ImportPreview previewConvertedSwagger(const SpecText& input, const PreviewOptions& options) {
-  auto conversion = convertSwagger2(input.text);
+  auto conversion = convertSwagger2(input.text.view());
   if (!conversion.ok) {
     ImportPreview preview;
     preview.error = conversion.errorMessage.empty() ? "Conversion failed" : conversion.errorMessage;
@@ -83,7 +84,8 @@ ImportPreview previewConvertedSwagger(const SpecText& input, const PreviewOption
   }
   auto fingerprint = fingerprintOf(conversion.openapi3Content);
   auto pipeline = runSpecPipeline(conversion.openapi3Content,
-                                  readingInPlace(options.pipeline, conversion.openapi3Content));
+                                  readingInPlace(options.pipeline, conversion.openapi3Content.capacity() -
+                                                                     conversion.openapi3Content.size()));
   if (pipeline.outcome == SpecOutcome::Failed) {
     ImportPreview preview;
     preview.pipeline = std::move(pipeline);

@@ -28,7 +28,8 @@ struct NormaliseResult {
 // Ids for new operations; model::newId() unless a test wants fixed ones.
 using IdSource = std::function<std::string()>;
 
-NormaliseResult normaliseSpec(const Json& resolved, const LargeSpecInfo& largeSpec,
+// Takes the resolved document: what the normalised form keeps is moved out of it, not copied.
+NormaliseResult normaliseSpec(Json resolved, const LargeSpecInfo& largeSpec,
                               const IdSource& newId = {});
 
 }  // namespace vorlent::specs

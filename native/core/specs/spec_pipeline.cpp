@@ -9,6 +9,9 @@
 namespace vorlent::specs {
 namespace {
 
+// Fewer paths than this are not worth the second thread's start.
+constexpr std::size_t kPathsWorthHalves = 64;
+
 void append(Issues& to, Issues&& from) {
   for (auto& issue : from) to.push_back(std::move(issue));
 }
@@ -105,6 +108,7 @@ PipelineResult runSpecPipeline(std::string_view text, const PipelineOptions& opt
   // part leaves out what responses return.
   refOptions.expandReadPartsOnly = true;
   refOptions.responseContentUnread = result.largeSpec.enabled;
+  if (text.size() >= kThreadWorthyBytes) refOptions.expandInHalvesFromPaths = kPathsWorthHalves;
   auto resolved = fast ? resolveFastRefs(*fast, refOptions)
                        : resolveSpecRefs(std::move(parsed.data), refOptions);
   fast.reset();
@@ -112,7 +116,7 @@ PipelineResult runSpecPipeline(std::string_view text, const PipelineOptions& opt
 
   append(result.issues, validateSpecSemantics(resolved.resolved));
 
-  auto normalised = normaliseSpec(resolved.resolved, result.largeSpec, options.newId);
+  auto normalised = normaliseSpec(std::move(resolved.resolved), result.largeSpec, options.newId);
   append(result.issues, std::move(normalised.issues));
 
   auto& stats = result.stats;

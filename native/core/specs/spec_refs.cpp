@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <initializer_list>
+#include <iterator>
+#include <limits>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "common/run_beside.h"
 #include "io/json_view.h"
 
 namespace vorlent::specs {
@@ -143,6 +147,13 @@ std::optional<FastNode> followPointer(FastNode root, std::string_view ref) {
   return followSegments(root, ref);
 }
 
+// The keywords of a schema the import reads; `properties`, `items` and `additionalProperties`
+// hold schemas of their own.
+constexpr std::string_view kSchemaKeywordsRead[] = {
+    "$ref",    "$circularRef", "$unresolved", "type",      "format",  "enum",     "default",
+    "minimum", "maximum",      "minLength",   "maxLength", "pattern", "required",
+};
+
 // `Node` is `Json` (read from the general reader's tree) or a node of the fast reader.
 template <class Node>
 class Resolver {
@@ -218,21 +229,95 @@ class Resolver {
     return out;
   }
 
+  // The document's `paths` object expanded in two halves, the second on a thread of its own:
+  // what expand(root) would give, or nullopt when the halves cannot be shown to give exactly
+  // that (see resolveFastRefs). Only for the fast reader's document.
+  std::optional<Json> expandRootInHalves(const Node& root, std::size_t minPaths) {
+    if (!isObject(root) || refOf(root)) return std::nullopt;
+    auto paths = root.member("paths");
+    if (!paths || !paths->isObject() || refOf(*paths) || sizeOf(*paths) < minPaths) {
+      return std::nullopt;
+    }
+    const std::size_t half = sizeOf(*paths) / 2;
+    Resolver second(root_, options_);
+    auto secondHalf = runBeside(true, [&second, node = *paths, half] {
+      return second.expandPathsRange(node, half, std::numeric_limits<std::size_t>::max());
+    });
+
+    // The walk expand(root, 0, 0) makes, with the second half of `paths` left to `second`.
+    ++nodes_;
+    Json out = Json::object();
+    out.get_ptr<Json::object_t*>()->reserve(sizeOf(root));
+    std::size_t splice = 0;
+    forEachMember(root, [&](std::string_view key, const Node& value) {
+      PathSegment segment(*this, key);
+      Json member;
+      if (key == "paths") {
+        ++nodes_;
+        member = expandMembers(value, 0, half, 2);
+        splice = issues.size();
+        Json rest = secondHalf.get();
+        for (auto& entry : *rest.get_ptr<Json::object_t*>()) {
+          member.get_ptr<Json::object_t*>()->push_back(std::move(entry));
+        }
+      } else {
+        member = expand(value, 0, 1);
+      }
+      if (unread_ == 0) {
+        out.get_ptr<Json::object_t*>()->emplace_back(std::string(key), std::move(member));
+      }
+    });
+    if (secondHalf.valid()) secondHalf.wait();
+    // Each half counted part of the nodes; when all of them stay within the bound, no check
+    // of it could have fired in one walk either. A limit reached makes every later expansion
+    // depend on the order of the walk, so then the document is walked again in one piece.
+    if (limitHit_ || second.limitHit_ || nodes_ + second.nodes_ > options_.maxExpandedNodes) {
+      return std::nullopt;
+    }
+    issues.insert(issues.begin() + static_cast<std::ptrdiff_t>(splice),
+                  std::make_move_iterator(second.issues.begin()),
+                  std::make_move_iterator(second.issues.end()));
+    return out;
+  }
+
   Issues issues;
   std::vector<std::pair<Json*, Json>> replacements;
 
  private:
+  // Members [from, to) of the document's `paths` object, as expand walks them.
+  Json expandPathsRange(const Node& paths, std::size_t from, std::size_t to) {
+    PathSegment segment(*this, "paths");
+    return expandMembers(paths, from, to, 2);
+  }
+
+  // Members [from, to) of an object, expanded as expand(object) expands them.
+  Json expandMembers(const Node& object, std::size_t from, std::size_t to, std::size_t nesting) {
+    Json out = Json::object();
+    out.get_ptr<Json::object_t*>()->reserve(std::min(to, sizeOf(object)) - from);
+    std::size_t index = 0;
+    forEachMember(object, [&](std::string_view key, const Node& value) {
+      const std::size_t at = index++;
+      if (at < from || at >= to) return;
+      PathSegment segment(*this, key);
+      Json member = expand(value, 0, nesting);
+      if (unread_ == 0) {
+        out.get_ptr<Json::object_t*>()->emplace_back(std::string(key), std::move(member));
+      }
+    });
+    return out;
+  }
+
   // Adds one segment to the JSON pointer of the node being visited for as long as it lives,
   // and notes when that node lies in a part the import never reads. The pointer is spelt out
   // only where an issue needs it.
   class PathSegment {
    public:
     PathSegment(Resolver& resolver, std::size_t index) : resolver_(resolver) {
-      resolver_.segments_.push_back({{}, index, false});
+      resolver_.segments_.push_back({{}, index, false, resolver_.readingOfItem()});
       enter();
     }
     PathSegment(Resolver& resolver, std::string_view key) : resolver_(resolver) {
-      resolver_.segments_.push_back({key, 0, true});
+      resolver_.segments_.push_back({key, 0, true, resolver_.readingOfMember(key)});
       schema_ = key.starts_with("schema");
       if (schema_) ++resolver_.schemaSegments_;
       enter();
@@ -248,7 +333,7 @@ class Resolver {
    private:
     void enter() {
       unread_ = resolver_.options_.expandReadPartsOnly && resolver_.unread_ == 0 &&
-                resolver_.segments_.size() <= kUnreadDepth && resolver_.unreadHere();
+                resolver_.segments_.back().reading == Reading::Unread;
       if (unread_) ++resolver_.unread_;
     }
 
@@ -257,10 +342,36 @@ class Resolver {
     bool schema_ = false;
   };
 
+  // What the import reads of the node a segment leads to. The checks and the normaliser read a
+  // few members of each kind of object; the rest (extensions, callbacks, links, schema
+  // descriptions and compositions, and in large mode the content of responses) is most of what
+  // the expansion would build, so it is walked for its references but not built.
+  enum class Reading : std::uint8_t {
+    Root,
+    Whole,  // read as it stands, such as an example: nothing inside is left out
+    Unread,
+    Paths,
+    PathItem,
+    Operation,
+    Components,
+    ParameterList,  // an operation's or path item's `parameters`
+    ParameterMap,   // `components/parameters`
+    Parameter,
+    RequestBodyMap,
+    RequestBody,
+    Responses,  // an operation's `responses` or `components/responses`
+    Response,
+    Content,
+    MediaType,
+    Schema,
+    Properties,  // a schema's `properties`: every member is a schema
+  };
+
   struct Segment {
     std::string_view key;
     std::size_t index = 0;
     bool isKey = false;
+    Reading reading = Reading::Whole;
 
     // Key segments only; an index never equals a name.
     bool is(std::string_view name) const { return isKey && key == name; }
@@ -283,29 +394,84 @@ class Resolver {
     return out;
   }
 
-  // Segments a path needs before `unreadHere` can say yes.
-  static constexpr std::size_t kUnreadDepth = 6;
+  Reading parentReading() const {
+    return segments_.empty() ? Reading::Root : segments_.back().reading;
+  }
 
-  // Whether the node being visited lies in a part the import never reads: top-level members
-  // other than the ones checked and normalised, component sections other than those merged or
-  // copied into operations, and, when the import leaves them out, the content of responses.
-  bool unreadHere() const {
-    const auto& at = segments_;
-    auto oneOf = [](const Segment& segment, std::initializer_list<std::string_view> names) {
-      for (auto name : names) {
-        if (segment.is(name)) return true;
-      }
-      return false;
+  // The reading of an array item about to be added to the path.
+  Reading readingOfItem() const {
+    const Reading parent = parentReading();
+    if (parent == Reading::ParameterList) return Reading::Parameter;
+    return parent == Reading::Unread ? Reading::Unread : Reading::Whole;
+  }
+
+  // The reading of an object member `key` about to be added to the path.
+  Reading readingOfMember(std::string_view key) const {
+    auto oneOf = [key](std::initializer_list<std::string_view> names) {
+      return std::find(names.begin(), names.end(), key) != names.end();
     };
-    if (at.size() == 1) {
-      return !oneOf(at[0],
-                    {"openapi", "swagger", "info", "servers", "paths", "components", "security"});
+    auto readIf = [](bool read) { return read ? Reading::Whole : Reading::Unread; };
+    switch (parentReading()) {
+      case Reading::Whole:
+      case Reading::Unread:
+        return parentReading();
+      case Reading::Root:
+        if (key == "paths") return Reading::Paths;
+        if (key == "components") return Reading::Components;
+        return readIf(oneOf({"openapi", "swagger", "info", "servers", "security"}));
+      case Reading::Paths:
+        return Reading::PathItem;
+      case Reading::PathItem:
+        // Every other member stays: the checks warn about names that are no method.
+        if (key == "parameters") return Reading::ParameterList;
+        return oneOf({"get", "post", "put", "delete", "patch", "head", "options", "trace"})
+                   ? Reading::Operation
+                   : Reading::Whole;
+      case Reading::Operation:
+        if (key == "parameters") return Reading::ParameterList;
+        if (key == "requestBody") return Reading::RequestBody;
+        if (key == "responses") return Reading::Responses;
+        return readIf(oneOf({"operationId", "summary", "description", "tags", "deprecated",
+                             "externalDocs", "security", "servers"}));
+      case Reading::Components:
+        if (key == "parameters") return Reading::ParameterMap;
+        if (key == "requestBodies") return Reading::RequestBodyMap;
+        if (key == "responses") return Reading::Responses;
+        return readIf(key == "securitySchemes");
+      case Reading::ParameterList:
+        return Reading::Whole;
+      case Reading::ParameterMap:
+        return Reading::Parameter;
+      case Reading::Parameter:
+        if (key == "schema") return Reading::Schema;
+        return readIf(oneOf({"name", "in", "required", "deprecated", "description",
+                             "allowEmptyValue", "example", "examples"}));
+      case Reading::RequestBodyMap:
+        return Reading::RequestBody;
+      case Reading::RequestBody:
+        if (key == "content") return Reading::Content;
+        return readIf(oneOf({"required", "description"}));
+      case Reading::Responses:
+        return Reading::Response;
+      case Reading::Response:
+        if (key == "content") {
+          return options_.responseContentUnread ? Reading::Unread : Reading::Content;
+        }
+        return readIf(oneOf({"description", "headers"}));
+      case Reading::Content:
+        return Reading::MediaType;
+      case Reading::MediaType:
+        if (key == "schema") return Reading::Schema;
+        return readIf(oneOf({"example", "examples"}));
+      case Reading::Schema:
+        if (key == "properties") return Reading::Properties;
+        if (key == "items" || key == "additionalProperties") return Reading::Schema;
+        return readIf(std::find(std::begin(kSchemaKeywordsRead), std::end(kSchemaKeywordsRead),
+                                key) != std::end(kSchemaKeywordsRead));
+      case Reading::Properties:
+        return Reading::Schema;
     }
-    if (at.size() == 2 && at[0].is("components")) {
-      return !oneOf(at[1], {"parameters", "requestBodies", "responses", "securitySchemes"});
-    }
-    return at.size() == 6 && options_.responseContentUnread && at[0].is("paths") &&
-           at[3].is("responses") && at[5].is("content");
+    return Reading::Whole;
   }
 
   Json kept(const Node& node) const { return unread_ == 0 ? copyOf(node) : Json(); }
@@ -474,6 +640,16 @@ ResolvedSpec resolveSpecRefs(const Json& document, const RefOptions& options) {
 ResolvedSpec resolveFastRefs(const io::FastJsonDocument& document, const RefOptions& options) {
   ResolvedSpec result;
   FastNode root = document.root();
+  // A big document's paths are expanded by two threads; the halves give the same tree and the
+  // same issues in the same order as one walk.
+  if (options.expandInHalvesFromPaths > 0) {
+    Resolver<FastNode> resolver(root, options);
+    if (auto resolved = resolver.expandRootInHalves(root, options.expandInHalvesFromPaths)) {
+      result.resolved = std::move(*resolved);
+      result.issues = std::move(resolver.issues);
+      return result;
+    }
+  }
   Resolver<FastNode> resolver(root, options);
   result.resolved = resolver.expand(root, 0, 0);
   result.issues = std::move(resolver.issues);

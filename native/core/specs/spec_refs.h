@@ -41,6 +41,9 @@ struct RefOptions {
   bool expandReadPartsOnly = false;
   // With the above: the content of operations' responses counts as unread too.
   bool responseContentUnread = false;
+  // A document read by the fast reader whose `paths` has at least this many members is
+  // expanded by two threads (0: never).
+  std::size_t expandInHalvesFromPaths = 0;
 };
 
 struct ResolvedSpec {

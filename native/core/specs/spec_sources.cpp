@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "io/curl_import.h"
+#include "io/json_text.h"
 #include "platform/posix_io.h"
 #include "platform/text.h"
 #include "specs/spec_parse.h"
@@ -164,11 +165,12 @@ Result<SpecText> fetchSpecFromUrl(transport::Transport& transport, std::string_v
 namespace {
 
 // The whole file as text, with the messages of the general file reader. A spec file can be tens
-// of megabytes: its UTF-8 check is simdjson's vectorised one, with the same strict rules.
-Result<std::string> readTextFile(const std::string& path) {
-  auto contents = platform::posix::readAll(path);
-  if (contents && !simdjson::validate_utf8(contents->data(), contents->size())) {
-    return Result<std::string>::failure("stream did not contain valid UTF-8");
+// of megabytes: it is read where the fast JSON reader can take it without a copy, and its UTF-8
+// check is simdjson's vectorised one, with the same strict rules.
+Result<platform::TextBuffer> readTextFile(const std::string& path) {
+  auto contents = platform::TextBuffer::readFile(path, io::cleanTextSpareCapacity);
+  if (contents && !simdjson::validate_utf8(contents->view().data(), contents->size())) {
+    return Result<platform::TextBuffer>::failure("stream did not contain valid UTF-8");
   }
   return contents;
 }

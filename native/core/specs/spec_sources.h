@@ -6,13 +6,14 @@
 #include "common/result.h"
 #include "model/response.h"
 #include "model/spec_summary.h"
+#include "platform/text_buffer.h"
 #include "transport/transport.h"
 
 namespace vorlent::specs {
 
 // A document's text with where it came from.
 struct SpecText {
-  std::string text;
+  platform::TextBuffer text;
   model::SpecSource source;
 };
 

@@ -166,6 +166,10 @@ TEST(FastJsonReader, ResolvesReferencesAsTheTreeDoes) {
     }
     schemas["L" + std::to_string(level)] = Json{{"properties", properties}};
   }
+  // More paths with the same faults, so that a walk in two halves meets them in both.
+  for (int i = 0; i < 3; ++i) {
+    document["paths"]["/b" + std::to_string(i) + "/{id}"] = document["paths"]["/a/{id}"];
+  }
   const std::string text = document.dump();
 
   struct Case {
@@ -199,6 +203,12 @@ TEST(FastJsonReader, ResolvesReferencesAsTheTreeDoes) {
     ASSERT_NE(fast, nullptr);
     auto fromFast = resolveFastRefs(*fast, options);
     EXPECT_EQ(fromFast.issues, fromTree.issues);
+    // Two threads over the paths give what one walk gives, the issues in the same order.
+    RefOptions halves = options;
+    halves.expandInHalvesFromPaths = 2;
+    auto inHalves = resolveFastRefs(*fast, halves);
+    EXPECT_EQ(inHalves.issues, fromFast.issues);
+    EXPECT_EQ(inHalves.resolved, fromFast.resolved);
     EXPECT_NE(testing::findIssue(fromFast.issues, "CIRCULAR_REF"), nullptr);
     EXPECT_EQ(testing::findIssue(fromFast.issues, "EXPANSION_LIMIT") != nullptr, c.boundReached);
     if (!c.readPartsOnly) {

@@ -89,6 +89,44 @@ TEST(NormaliseSpec, MergesParametersAndFillsTheOperationRecord) {
   EXPECT_EQ(byId["tags"], Json::array());
 }
 
+// Many operations are normalised in two parts; they come back in document order with their ids
+// in that order, and a value shared by all of them (a component the references name) is
+// copied into each, not taken by the first.
+TEST(NormaliseSpec, ManyOperationsKeepDocumentOrderAndIds) {
+  Json document = {{"openapi", "3.0.3"},
+                   {"components",
+                    {{"parameters",
+                      {{"Page", {{"name", "page"}, {"in", "query"}, {"description", "which"}}}}}}}};
+  Json paths = Json::object();
+  for (int i = 0; i < 300; ++i) {
+    Json get = {{"summary", "s" + std::to_string(i)},
+                {"parameters", Json::array({{{"$unresolved", "#/components/parameters/Page"}}})}};
+    Json item = {{"get", get}};
+    if (i % 3 == 0) item["post"] = {{"summary", "p" + std::to_string(i)}};
+    paths["/r" + std::to_string(i)] = item;
+  }
+  document["paths"] = paths;
+  auto normalised = normaliseSpec(document, LargeSpecInfo{}, testing::CountingIds{});
+  const auto& ops = normalised.spec.operations;
+  ASSERT_EQ(ops.size(), 400u);
+  std::size_t at = 0;
+  for (int i = 0; i < 300; ++i) {
+    SCOPED_TRACE(i);
+    const std::string path = "/r" + std::to_string(i);
+    EXPECT_EQ(ops[at]["path"], path);
+    EXPECT_EQ(ops[at]["method"], "GET");
+    EXPECT_EQ(ops[at]["id"], "op-" + std::to_string(at + 1));
+    EXPECT_EQ(ops[at]["parameters"][0]["description"], "which");
+    ++at;
+    if (i % 3 == 0) {
+      EXPECT_EQ(ops[at]["method"], "POST");
+      EXPECT_EQ(ops[at]["summary"], "p" + std::to_string(i));
+      ++at;
+    }
+  }
+  EXPECT_TRUE(normalised.issues.empty());
+}
+
 TEST(NormaliseSpec, SchemasKeepOnlyTheirShapeAndLargeModeCutsThem) {
   Json doc = Json::parse(R"({"openapi":"3.1.0","paths":{"/a":{"post":{"requestBody":{"content":{
     "application/json":{"schema":{"type":"object","title":"dropped","required":["a"],

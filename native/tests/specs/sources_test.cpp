@@ -54,7 +54,7 @@ TEST(ReadSpecFile, CarriesTheAbsolutePathAndName) {
   std::ofstream(dir / "api.yaml") << "openapi: 3.1.0\n";
   auto read = readSpecFile((dir / "api.yaml").string());
   ASSERT_TRUE(read) << read.message();
-  EXPECT_EQ(read->text, "openapi: 3.1.0\n");
+  EXPECT_EQ(read->text.view(), "openapi: 3.1.0\n");
   EXPECT_EQ(read->source.ref, (dir / "api.yaml").string());
   EXPECT_EQ(read->source.originalName, "api.yaml");
   EXPECT_FALSE(readSpecFile((dir / "missing.yaml").string()));
@@ -108,12 +108,16 @@ TEST(ReadSpecFile, ReadsWholeFilesOfAnySizeAndRefusesWhatIsNotText) {
       continue;
     }
     ASSERT_TRUE(read) << read.message();
-    EXPECT_TRUE(read->text == c.bytes);
+    EXPECT_EQ(read->text.view(), c.bytes);
+    // The fast JSON reader takes a file read whole where it lies.
+    if (!c.bytes.empty()) {
+      EXPECT_GE(read->text.readableAfter(), 64U);
+    }
   }
   // A file that gives no size up front is read to its end all the same.
   auto proc = readSpecFile("/proc/self/status");
   ASSERT_TRUE(proc) << proc.message();
-  EXPECT_NE(proc->text.find("Name:"), std::string::npos);
+  EXPECT_NE(proc->text.view().find("Name:"), std::string::npos);
   EXPECT_FALSE(readSpecFile(dir.string()));
   std::filesystem::remove_all(dir);
 }
@@ -153,7 +157,7 @@ TEST(FetchSpecFromUrl, GetsTheDocumentFromALoopbackServer) {
   std::string base = "http://127.0.0.1:" + std::to_string(port);
   auto fetched = fetchSpecFromUrl(transport, "  " + base + "/openapi.yaml ");
   ASSERT_TRUE(fetched) << fetched.message();
-  EXPECT_EQ(fetched->text, "openapi: 3.1.0\n");
+  EXPECT_EQ(fetched->text.view(), "openapi: 3.1.0\n");
   EXPECT_EQ(fetched->source.type, "url");
   EXPECT_EQ(fetched->source.ref, base + "/openapi.yaml");
   auto missing = fetchSpecFromUrl(transport, base + "/nope.yaml");
