@@ -32,8 +32,13 @@ function useRestoreRules() {
   const environments = useAppSelector((s) => s.environment.environments.length);
   const collection = useAppSelector((s) => s.collection);
   const panelChosen = useRef(false);
+  const defaultEnvironmentChecked = useRef(false);
 
+  // Only a start without environments gets the default one: a user who deletes the last
+  // environment later is left with none.
   useEffect(() => {
+    if (defaultEnvironmentChecked.current) return;
+    defaultEnvironmentChecked.current = true;
     if (environments === 0) {
       console.info('Created a default environment for a new user');
       void dispatch({ type: 'environment/initializeDefaultEnvironment' }).catch(() => undefined);

@@ -83,6 +83,32 @@ describe('application root', { timeout: 20_000 }, () => {
     expect(dataTheme()).toBe('dark');
   });
 
+  it('gives a start without environments the default one, and no later emptiness', async () => {
+    stubMatchMedia();
+    installFakeIpc();
+    const { fake } = renderRoot();
+    await screen.findByTestId('app-ready');
+    const defaults = () =>
+      fake.invoke.mock.calls.filter(
+        ([name, args]) =>
+          name === 'dispatch' &&
+          (args as { action: { type: string } }).action.type === 'environment/initializeDefaultEnvironment',
+      ).length;
+    await vi.waitFor(() => expect(defaults()).toBe(1));
+    const settle = () => act(async () => new Promise((resolve) => setTimeout(resolve, 0)));
+    act(() =>
+      fake.external('environment', {
+        environments: [{ id: 'e1', name: 'Default', variables: {} }],
+        activeEnvironmentId: 'e1',
+      }),
+    );
+    await settle();
+    // The user deletes the last environment: the Variables tab is left without one.
+    act(() => fake.external('environment', { environments: [], activeEnvironmentId: null }));
+    await settle();
+    expect(defaults()).toBe(1);
+  });
+
   it('shows host notifications and skips malformed ones', async () => {
     stubMatchMedia();
     const ipc = installFakeIpc();
