@@ -352,7 +352,7 @@ void ExchangeCommands::registerDotenvCommands(CommandTable& table) {
 
   table.add(
       "dotenv_import",
-      {{"environmentId", ArgType::Any},
+      {{"environmentId", ArgType::Any, true},
        {"variables", ArgType::Any},
        {"overwrite", ArgType::Boolean}},
       [this](const Args& args) -> Result<Json> {
@@ -394,7 +394,7 @@ void ExchangeCommands::registerDotenvCommands(CommandTable& table) {
                        io::dotenvImportMessage(merge.added, merge.updated, merge.skipped), id);
       });
 
-  table.add("dotenv_export", {{"environmentId", ArgType::Any}},
+  table.add("dotenv_export", {{"environmentId", ArgType::Any, true}},
             [this](const Args& args) -> Result<Json> {
               const auto* environment = store::findEnvironment(
                   store_.get<store::EnvironmentSlice>().state(), args.text("environmentId"));

@@ -105,8 +105,10 @@ bool isSecretValue(std::string_view name, std::string_view value) {
   return secrets::isSecretVariableName(name) && !engine::isPlaceholderValue(value);
 }
 
-const ArgSpec kNullableId(std::string key, bool optional = false) {
-  return ArgSpec{std::move(key), ArgType::Any, optional};
+// The schema requires these keys but lets them be null, which the table's check counts as
+// missing: they are declared optional and read as none when null.
+ArgSpec nullableArg(std::string key) {
+  return ArgSpec{std::move(key), ArgType::Any, true};
 }
 
 }  // namespace
@@ -141,7 +143,7 @@ void LibraryCommands::registerCollectionCommands(CommandTable& table) {
 
   table.add(
       "collection_add_item",
-      {{"collectionId", ArgType::Text}, kNullableId("parentFolderId"), {"kind", ArgType::Text}},
+      {{"collectionId", ArgType::Text}, nullableArg("parentFolderId"), {"kind", ArgType::Text}},
       [this, collections](const Args& args) -> Result<Json> {
         const std::string kind = args.text("kind");
         if (kind != "folder" && kind != "request") {
@@ -194,9 +196,9 @@ void LibraryCommands::registerCollectionCommands(CommandTable& table) {
       "collection_edit",
       {{"kind", ArgType::Text},
        {"collectionId", ArgType::Text},
-       kNullableId("nodeId", true),
+       nullableArg("nodeId"),
        {"name", ArgType::Text},
-       kNullableId("description", true)},
+       nullableArg("description")},
       [this, collections](const Args& args) -> Result<Json> {
         const std::string kind = args.text("kind");
         const std::string name = trimmed(args.text("name"));
@@ -295,7 +297,7 @@ void LibraryCommands::registerCollectionCommands(CommandTable& table) {
         return outcome("success", "Request duplicated successfully", copyId);
       });
 
-  table.add("collection_delete", {{"collectionId", ArgType::Text}, kNullableId("nodeId", true)},
+  table.add("collection_delete", {{"collectionId", ArgType::Text}, nullableArg("nodeId")},
             [this, collections](const Args& args) -> Result<Json> {
               const auto collectionId = idArg(args, "collectionId");
               const auto nodeId = idArg(args, "nodeId");
@@ -343,8 +345,8 @@ void LibraryCommands::registerCollectionCommands(CommandTable& table) {
             {{"operation", ArgType::Text},
              {"fromCollectionId", ArgType::Text},
              {"nodeId", ArgType::Text},
-             kNullableId("toCollectionId"),
-             kNullableId("toFolderId", true)},
+             nullableArg("toCollectionId"),
+             nullableArg("toFolderId")},
             [this, collections](const Args& args) -> Result<Json> {
               const bool copy = args.text("operation") == "copy";
               if (!copy && args.text("operation") != "move") {
@@ -375,7 +377,7 @@ void LibraryCommands::registerCollectionCommands(CommandTable& table) {
             });
 
   table.add("collection_toggle_star",
-            {{"kind", ArgType::Text}, {"collectionId", ArgType::Text}, kNullableId("nodeId", true)},
+            {{"kind", ArgType::Text}, {"collectionId", ArgType::Text}, nullableArg("nodeId")},
             [this, collections](const Args& args) -> Result<Json> {
               const std::string kind = args.text("kind");
               const std::string collectionId = args.text("collectionId");
@@ -399,11 +401,13 @@ void LibraryCommands::registerCollectionCommands(CommandTable& table) {
               }
               const model::SavedRequest* node = findRequest(*collection, args.text("nodeId"));
               if (node == nullptr) return outcome("error", "Request not found");
+              // The node goes away with the dispatch; its id is kept first.
+              const std::string nodeId = node->id;
               const auto& bookmarks = store_.get<store::FavoritesSlice>().state().savedRequests;
               if (const auto* bookmark = engine::bookmarkFor(*node, bookmarks)) {
                 const bool on = !bookmark->isFavorite;
                 (void)store_.dispatch(store::Action("favorites/toggleFavorite", bookmark->id));
-                return toggled(on, node->id);
+                return toggled(on, nodeId);
               }
               (void)store_.dispatch(
                   store::Action("favorites/saveRequest", Json{{"name", node->name},
@@ -411,13 +415,13 @@ void LibraryCommands::registerCollectionCommands(CommandTable& table) {
                                                               {"isFavorite", true},
                                                               {"tags", Json::array()},
                                                               {"sourceRequestId", node->id}}));
-              return toggled(true, node->id);
+              return toggled(true, nodeId);
             });
 
   table.add("request_save_to_collection",
             {{"name", ArgType::Text},
-             kNullableId("collectionId"),
-             kNullableId("folderId", true),
+             nullableArg("collectionId"),
+             nullableArg("folderId"),
              {"newCollectionName", ArgType::Text, true}},
             [this, collections](const Args& args) -> Result<Json> {
               const model::RequestSpec& editing = store_.get<store::RequestSlice>().state();
@@ -543,7 +547,7 @@ void LibraryCommands::registerEnvironmentCommands(CommandTable& table) {
 
   table.add(
       "environment_save",
-      {kNullableId("environmentId"), {"name", ArgType::Text}, {"activate", ArgType::Boolean}},
+      {nullableArg("environmentId"), {"name", ArgType::Text}, {"activate", ArgType::Boolean}},
       [this, environments, takenByOther, duplicate](const Args& args) -> Result<Json> {
         const std::string name = trimmed(args.text("name"));
         if (name.empty()) return quiet();
@@ -583,7 +587,7 @@ void LibraryCommands::registerEnvironmentCommands(CommandTable& table) {
   table.add(
       "environment_set_variable",
       {{"environmentId", ArgType::Text},
-       kNullableId("oldName"),
+       nullableArg("oldName"),
        {"name", ArgType::Text},
        {"value", ArgType::Text}},
       [this, environments](const Args& args) -> Result<Json> {
@@ -617,10 +621,12 @@ void LibraryCommands::registerEnvironmentCommands(CommandTable& table) {
         if (typed) {
           action = oldName ? "environment/updateTypedVariable" : "environment/addTypedVariable";
         }
+        // The record goes away with the dispatch; its id is kept first.
+        std::string id = environment->id;
         if (!store_.dispatch(store::Action(action, std::move(payload)))) {
           return outcome("error", "Failed to save variable");
         }
-        return quiet(environment->id);
+        return quiet(std::move(id));
       });
 
   table.add(
