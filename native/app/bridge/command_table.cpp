@@ -131,9 +131,9 @@ Status CommandTable::validate(std::string_view name, const Entry& entry, const J
       return Status::failure(argError(name, spec.key, "missing required key `" + spec.key + "`"));
     }
     if (!matches(spec.type, *it)) {
-      return Status::failure(argError(name, spec.key,
-                                      std::string("expected ") + typeName(spec.type) + ", got " +
-                                          jsonKind(*it)));
+      return Status::failure(
+          argError(name, spec.key,
+                   std::string("expected ") + typeName(spec.type) + ", got " + jsonKind(*it)));
     }
   }
   return okStatus();

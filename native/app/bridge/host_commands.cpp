@@ -28,7 +28,8 @@ const ArgSpec kKey{"key", ArgType::Text};
 
 void registerFileCommands(CommandTable& table) {
   using namespace vorlent::platform;
-  table.add("read_file", {kPath}, [](const Args& a) { return fromResult(readFile(a.text("path"))); });
+  table.add("read_file", {kPath},
+            [](const Args& a) { return fromResult(readFile(a.text("path"))); });
   table.add("write_file", {kPath, kContents}, [](const Args& a) {
     return fromStatus(writeFile(a.text("path"), a.text("contents")));
   });
@@ -37,8 +38,10 @@ void registerFileCommands(CommandTable& table) {
   table.add("write_binary_file", {kPath, kContents}, [](const Args& a) {
     return fromStatus(writeBinaryFile(a.text("path"), a.text("contents")));
   });
-  table.add("create_dir", {kPath}, [](const Args& a) { return fromStatus(createDir(a.text("path"))); });
-  table.add("remove_dir", {kPath}, [](const Args& a) { return fromStatus(removeDir(a.text("path"))); });
+  table.add("create_dir", {kPath},
+            [](const Args& a) { return fromStatus(createDir(a.text("path"))); });
+  table.add("remove_dir", {kPath},
+            [](const Args& a) { return fromStatus(removeDir(a.text("path"))); });
   table.add("remove_file", {kPath},
             [](const Args& a) { return fromStatus(removeFile(a.text("path"))); });
   table.add("path_exists", {kPath},

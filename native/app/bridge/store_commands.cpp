@@ -2,8 +2,7 @@
 
 #include <utility>
 
-#include "engine/request_view.h"
-#include "store/request_slice.h"
+#include "engine/derived_views.h"
 #include "store/wire_contract.h"
 
 namespace vorlent::bridge {
@@ -11,11 +10,7 @@ namespace vorlent::bridge {
 StoreBridge::StoreBridge(store::Store& store, EventSink& events, store::Executor& executor,
                          const store::WireContract& contract)
     : store_(store), events_(events), executor_(executor), contract_(contract), mirror_(store) {
-  // What the editor shows beside the request's fields, decided here rather than in the page.
-  if (const auto* request = dynamic_cast<const store::RequestSlice*>(store_.find("request"))) {
-    mirror_.derive("requestView", "request",
-                   [request] { return engine::requestView(request->state()); });
-  }
+  engine::deriveViews(mirror_, store_);
   store_.subscribe([this](const store::Action&) {
     if (publishScheduled_) return;
     publishScheduled_ = true;

@@ -95,7 +95,10 @@ export function sampleState(): AppState {
       lockedBodyMode: null,
       sensitiveHeaders: [],
       pathPreview: '',
+      suggestedSaveName: 'New Request',
     },
+    collectionView: { starredRequestIds: [] },
+    environmentView: { environmentId: null, name: '', rows: [] },
     _persist: { version: -1, rehydrated: true },
   };
 }
