@@ -95,6 +95,7 @@ export function sampleState(): AppState {
       lockedBodyMode: null,
       sensitiveHeaders: [],
       pathPreview: '',
+      suggestedSaveName: 'New Request',
     },
     collectionView: { starredRequestIds: [] },
     environmentView: { environmentId: null, name: '', rows: [] },

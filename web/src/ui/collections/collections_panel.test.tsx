@@ -307,7 +307,7 @@ describe('the save request dialog', { timeout: 60_000 }, () => {
       (s) => {
         edit(s);
         s.request.url = 'https://api.test/users';
-        Object.assign(s.requestView, { suggestedSaveName: 'GET users' });
+        s.requestView.suggestedSaveName = 'GET users';
       },
       {
         request_save_to_collection: (args) => {

@@ -13,7 +13,7 @@ export function SaveRequestDialog({ open, onClose }: { open: boolean; onClose():
   const collections = useAppSelector((s) => s.collection.collections);
   const method = useAppSelector((s) => s.request.method);
   const url = useAppSelector((s) => s.request.url);
-  const suggested = useAppSelector((s) => (s.requestView as { suggestedSaveName?: string }).suggestedSaveName ?? '');
+  const suggested = useAppSelector((s) => s.requestView.suggestedSaveName);
   const flow = useFlow();
   const [name, setName] = useState('');
   const [collectionId, setCollectionId] = useState<string | null>(null);
