@@ -87,7 +87,7 @@ test('the editor saves a new request into a collection folder through the save d
   await page.getByRole('button', { name: 'Save request to collection' }).click();
   const dialog = page.getByRole('dialog', { name: 'Save Request to Collection' });
   await expect(dialog.getByLabel('Request Name')).toHaveValue('GET 42');
-  await dialog.getByLabel('Folder (optional)').click();
+  await dialog.getByText('Shop (Root)').click();
   await page.getByTitle('New Folder', { exact: true }).click();
   await dialog.getByRole('button', { name: 'Save' }).click();
   await expect(page.getByText('Request "GET 42" saved to "Shop"')).toBeVisible();
@@ -102,7 +102,7 @@ test('manage mode deletes the selected collections', async ({ page, serveHost })
   await page.getByRole('button', { name: 'Manage' }).click();
   await page.getByRole('checkbox', { name: 'Select One' }).check();
   await page.getByRole('checkbox', { name: 'Select Two' }).check();
-  await page.getByRole('button', { name: 'Delete', exact: true }).click();
+  await page.getByTestId('sidebar').getByRole('button', { name: /Delete$/ }).click();
   const confirm = page.getByRole('dialog', { name: 'Delete 2 collections' });
   await confirm.getByRole('button', { name: 'Delete' }).click();
   await expect(page.getByText('2 collections deleted')).toBeVisible();
