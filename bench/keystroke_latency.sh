@@ -8,4 +8,4 @@ build=${1:-$root/build}
 bin=$build/native/app/vorlent
 [ -x "$bin" ] || { echo "missing $bin (build the app first)" >&2; exit 1; }
 cd "$root/web"
-VORLENT_BIN=$bin npx playwright test -c bench/playwright.bench.config.ts
+VORLENT_BIN=$bin npx playwright test -c bench/playwright.bench.config.ts keystroke.bench.ts

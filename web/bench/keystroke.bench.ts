@@ -1,5 +1,6 @@
 import type { Page } from '@playwright/test';
 import { expect, test, type ServeHost } from '../e2e/serve_host';
+import { figures, seed, type Figures } from './seed';
 
 // Keystroke to screen, measured in the page with the Performance API: the time from a key's
 // keydown to the first frame after the page has handled it. Two fields: the URL field (local
@@ -9,55 +10,6 @@ import { expect, test, type ServeHost } from '../e2e/serve_host';
 
 const KEYSTROKES = 200;
 const SAVED_REQUESTS = 10_000;
-
-async function invoke(host: ServeHost, name: string, args: unknown): Promise<unknown> {
-  const reply = await fetch(`${host.origin}/api/invoke`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json', 'X-Vorlent-Token': host.token },
-    body: JSON.stringify({ name, args }),
-  });
-  const answer = (await reply.json()) as { ok: boolean; value?: unknown; error?: string };
-  if (!answer.ok) throw new Error(`${name}: ${answer.error}`);
-  return answer.value ?? null;
-}
-
-async function seed(host: ServeHost, count: number) {
-  const snapshot = (await invoke(host, 'store_snapshot', {})) as { state: { request: Record<string, unknown> } };
-  const template = snapshot.state.request;
-  const folders = Array.from({ length: 50 }, (_, f) => ({
-    id: `folder-${f}`,
-    name: `Folder ${f}`,
-    items: Array.from({ length: count / 50 }, (_, r) => {
-      const n = f * (count / 50) + r;
-      return {
-        id: `request-${n}`,
-        name: `Request ${n}`,
-        request: { ...template, id: `spec-${n}`, method: 'GET', url: `https://api.example.test/items/${n}?page=${r}` },
-      };
-    }),
-  }));
-  await invoke(host, 'dispatch', {
-    action: { type: 'collection/importCollection', payload: { id: 'bench', name: 'Bench', items: folders } },
-  });
-  const after = (await invoke(host, 'store_snapshot', {})) as { state: { collection: { collections: { items: { items: unknown[] }[] }[] } } };
-  const saved = after.state.collection.collections.reduce(
-    (sum, c) => sum + c.items.reduce((inner, folder) => inner + (folder.items?.length ?? 0), 0),
-    0,
-  );
-  expect(saved).toBe(count);
-}
-
-interface Figures {
-  p50: number;
-  p95: number;
-  max: number;
-}
-
-function figures(samples: number[]): Figures {
-  const sorted = [...samples].sort((a, b) => a - b);
-  const at = (q: number) => sorted[Math.min(sorted.length - 1, Math.ceil(q * sorted.length) - 1)] ?? NaN;
-  return { p50: at(0.5), p95: at(0.95), max: at(1) };
-}
 
 /** Installs the probe: every keydown on `selector` starts a sample; see the file's comment. */
 async function installProbe(page: Page, selector: string, waitForHost: boolean) {

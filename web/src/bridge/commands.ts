@@ -3,6 +3,9 @@ import type {
   CommandArgs,
   CommandName,
   CommandReplies,
+  ExportCheckSummary,
+  ExportedFile,
+  FlowOutcome,
   HistoryFilters,
   ImportRequestFormat,
   OpenDialogOptions,
@@ -20,6 +23,9 @@ import type {
 
 export type {
   DialogFilter,
+  ExportCheckSummary,
+  ExportedFile,
+  FlowOutcome,
   HistoryFilters,
   ImportRequestFormat,
   KeyValuePair,
@@ -111,4 +117,54 @@ export function setStoredData(key: string, value: string): Promise<void> {
 /** Tells the desktop window the page is done and it may close. */
 export function windowCloseReady(): Promise<void> {
   return call('window_close_ready', {}).then(() => undefined);
+}
+
+// The collections panel's flows: the host checks, names and stores; the reply is the notice.
+
+export type NodeKind = CommandArgs['collection_edit']['kind'];
+
+export function createCollection(name: string, description: string): Promise<FlowOutcome> {
+  return call('collection_create', { name, description });
+}
+
+export function addCollectionItem(collectionId: string, parentFolderId: string | null, kind: 'folder' | 'request'): Promise<FlowOutcome> {
+  return call('collection_add_item', { collectionId, parentFolderId, kind });
+}
+
+export function editCollectionNode(args: CommandArgs['collection_edit']): Promise<FlowOutcome> {
+  return call('collection_edit', args);
+}
+
+export function duplicateSavedRequest(collectionId: string, requestId: string): Promise<FlowOutcome> {
+  return call('collection_duplicate_request', { collectionId, requestId });
+}
+
+/** Deletes a collection (nodeId null) or one of its folders or requests. */
+export function deleteCollectionNode(collectionId: string, nodeId: string | null): Promise<FlowOutcome> {
+  return call('collection_delete', { collectionId, nodeId });
+}
+
+export function deleteCollections(ids: string[]): Promise<FlowOutcome> {
+  return call('collection_delete_many', { ids });
+}
+
+export function moveOrCopyNode(args: CommandArgs['collection_move_copy']): Promise<FlowOutcome> {
+  return call('collection_move_copy', args);
+}
+
+export function toggleCollectionStar(kind: NodeKind, collectionId: string, nodeId: string | null): Promise<FlowOutcome> {
+  return call('collection_toggle_star', { kind, collectionId, nodeId });
+}
+
+export function saveRequestToCollection(args: CommandArgs['request_save_to_collection']): Promise<FlowOutcome> {
+  return call('request_save_to_collection', args);
+}
+
+/** The export pre-check of a collection or of one saved request. */
+export function exportCheck(target: { collectionId: string } | { requestId: string }): Promise<ExportCheckSummary> {
+  return call('export_check', target);
+}
+
+export function exportCollection(collectionId: string, requestId: string | null, format: 'kestrine' | 'curl'): Promise<ExportedFile> {
+  return call('collection_export', { collectionId, requestId, format });
 }

@@ -4,7 +4,6 @@ import {
   CloseCircleOutlined,
   EyeOutlined,
   ImportOutlined,
-  SaveOutlined,
   SendOutlined,
   CodeOutlined,
   GlobalOutlined,
@@ -17,6 +16,7 @@ import { commitsOnPaste, extractionNotice, queryPieceCount, splitPlaceholders, v
 import { RequestPreviewDrawer } from './request_preview';
 import { methodColor } from './method_color';
 import { ImportRequestDialog } from './import_request_dialog';
+import { SaveRequestButton } from '../collections/save_request_button';
 
 export const METHODS: HttpMethod[] = ['GET', 'POST', 'PUT', 'DELETE', 'PATCH', 'HEAD', 'OPTIONS'];
 
@@ -56,12 +56,17 @@ export function UrlBar() {
   const closeImport = useCallback(() => setImportOpen(false), []);
   const closePreview = useCallback(() => setPreviewOpen(false), []);
 
-  const startSend = useCallback(async () => {
+  // The URL being typed is the field's own until committed; everything else is sent already.
+  const settle = useCallback(async () => {
     const current = field.current;
     if (current != null && current.text !== storedUrl) await current.commit(current.text);
     await barrier();
+  }, [barrier, storedUrl]);
+
+  const startSend = useCallback(async () => {
+    await settle();
     await send(false);
-  }, [barrier, send, storedUrl]);
+  }, [send, settle]);
 
   return (
     <div className="url-bar" data-testid="url-bar">
@@ -90,9 +95,7 @@ export function UrlBar() {
       <Tooltip title="Import Request">
         <Button icon={<ImportOutlined />} aria-label="Import Request" onClick={() => setImportOpen(true)} />
       </Tooltip>
-      <Tooltip title="Save to collection">
-        <Button icon={<SaveOutlined />} aria-label="Save to collection" disabled />
-      </Tooltip>
+      <SaveRequestButton settle={settle} />
       <Tooltip title="View full request details">
         <Button icon={<EyeOutlined />} aria-label="View full request details" onClick={() => setPreviewOpen(true)} />
       </Tooltip>

@@ -1,4 +1,4 @@
-import { lazy, Suspense, useEffect, useRef, useState, type ReactNode } from 'react';
+import { lazy, Suspense, useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { Alert, App, Badge, Button, Checkbox, Empty, Flex, Input, List, Modal, Space, Tooltip, Typography } from 'antd';
 import {
   ApiOutlined,
@@ -17,12 +17,15 @@ import {
   ToolOutlined,
 } from '@ant-design/icons';
 import { errorText } from '../../bridge/host_ipc';
+import { deleteCollections } from '../../bridge/commands';
 import { useAppSelector, useDispatch } from '../../state/hooks';
 import type { SidebarPanel } from '../../state/types';
 import { ErrorBoundary } from '../startup/error_boundary';
 import { FavoritesList } from '../editor/favorites_list';
 import { isMacPlatform } from '../common/format';
-import type { RecentItem } from './recent_items';
+import { CollectionsPanel } from '../collections/collections_panel';
+import { CreateCollectionDialog } from '../collections/create_collection_dialog';
+import { rememberRecent, type RecentItem } from './recent_items';
 import { SIDEBAR_DEFAULT, SIDEBAR_MAX, SIDEBAR_MIN, clampSidebarWidth } from './sidebar_size';
 
 
@@ -64,7 +67,7 @@ export function Sidebar({ onNewRequest, settings }: SidebarProps) {
   const [dialog, setDialog] = useState<Dialog>(null);
   const [welcomeClosed, setWelcomeClosed] = useState(false);
   // Filled by the create and import dialogs (see `rememberRecent`); kept for this session only.
-  const [recentItems] = useState<RecentItem[]>([]);
+  const [recentItems, setRecentItems] = useState<RecentItem[]>([]);
   const [dragWidth, setDragWidth] = useState<number | null>(null);
   const frame = useRef(0);
   const collapsed = ui.sidebarCollapsed;
@@ -88,6 +91,12 @@ export function Sidebar({ onNewRequest, settings }: SidebarProps) {
     window.addEventListener('vorlent:open-environments-panel', open);
     return () => window.removeEventListener('vorlent:open-environments-panel', open);
   });
+
+  useEffect(() => {
+    const open = () => setDialog('addCollection');
+    window.addEventListener('addCollection', open);
+    return () => window.removeEventListener('addCollection', open);
+  }, []);
 
   const startResize = (event: React.PointerEvent) => {
     event.preventDefault();
@@ -145,6 +154,17 @@ export function Sidebar({ onNewRequest, settings }: SidebarProps) {
         </Tooltip>
       ));
 
+  const select = useCallback(
+    (id: string, on: boolean) =>
+      setSelected((set) => {
+        const next = new Set(set);
+        if (on) next.add(id);
+        else next.delete(id);
+        return next;
+      }),
+    [],
+  );
+
   const listOf = panel === 'collections' ? collections : panel === 'environments' ? environments : null;
   const word = panel === 'collections' ? 'collection' : 'environment';
 
@@ -157,9 +177,18 @@ export function Sidebar({ onNewRequest, settings }: SidebarProps) {
       okText: 'Delete',
       okButtonProps: { danger: true },
       cancelText: 'Cancel',
-      onOk: () =>
-        dispatch({
-          type: panel === 'collections' ? 'collection/deleteCollectionsByIds' : 'environment/deleteEnvironmentsByIds',
+      onOk: () => {
+        if (panel === 'collections') {
+          return deleteCollections([...selected])
+            .then((outcome) => {
+              void message.open({ type: outcome.level, content: outcome.message });
+              setManage(false);
+              setSelected(new Set());
+            })
+            .catch(fail);
+        }
+        return dispatch({
+          type: 'environment/deleteEnvironmentsByIds',
           payload: [...selected],
         })
           .then(() => {
@@ -167,7 +196,8 @@ export function Sidebar({ onNewRequest, settings }: SidebarProps) {
             setManage(false);
             setSelected(new Set());
           })
-          .catch(fail),
+          .catch(fail);
+      },
     });
   };
 
@@ -179,7 +209,11 @@ export function Sidebar({ onNewRequest, settings }: SidebarProps) {
       <PlaceholderDialog open={dialog === 'help'} title="Help" onClose={() => setDialog(null)} />
       <PlaceholderDialog open={dialog === 'import'} title="Import" onClose={() => setDialog(null)} />
       <PlaceholderDialog open={dialog === 'export'} title="Export" onClose={() => setDialog(null)} />
-      <PlaceholderDialog open={dialog === 'addCollection'} title="Create New Collection" onClose={() => setDialog(null)} />
+      <CreateCollectionDialog
+        open={dialog === 'addCollection'}
+        onClose={() => setDialog(null)}
+        onCreated={(id, name) => setRecentItems((items) => rememberRecent(items, { id, name, type: 'collection', date: Date.now() }))}
+      />
       <PlaceholderDialog open={dialog === 'addEnvironment'} title="Create Environment" onClose={() => setDialog(null)} />
     </>
   );
@@ -308,25 +342,21 @@ export function Sidebar({ onNewRequest, settings }: SidebarProps) {
             <FavoritesList onLoaded={() => choose('collections')} />
           </ErrorBoundary>
         )}
-        {(panel === 'collections' || panel === 'environments') && (
-          <ErrorBoundary
-            fallback={<Typography.Text type="danger">{panel === 'collections' ? 'Failed to load collections' : 'Failed to load environments'}</Typography.Text>}
-          >
+        {panel === 'collections' && (
+          <ErrorBoundary fallback={<Typography.Text type="danger">Failed to load collections</Typography.Text>}>
+            <CollectionsPanel search={search} manage={manage} selected={selected} onSelect={select} />
+          </ErrorBoundary>
+        )}
+        {panel === 'environments' && (
+          <ErrorBoundary fallback={<Typography.Text type="danger">Failed to load environments</Typography.Text>}>
             <NamedList
               items={listOf ?? []}
               search={search}
               kind={panel}
               manage={manage}
               selected={selected}
-              onSelect={(id, on) =>
-                setSelected((set) => {
-                  const next = new Set(set);
-                  if (on) next.add(id);
-                  else next.delete(id);
-                  return next;
-                })
-              }
-              onCreate={() => setDialog(panel === 'collections' ? 'addCollection' : 'addEnvironment')}
+              onSelect={select}
+              onCreate={() => setDialog('addEnvironment')}
             />
           </ErrorBoundary>
         )}

@@ -7,7 +7,7 @@ export interface Notify {
   error(text: string): void;
 }
 
-function browserDownload(name: string, blob: Blob): void {
+export function browserDownload(name: string, blob: Blob): void {
   const url = URL.createObjectURL(blob);
   const link = document.createElement('a');
   link.href = url;
