@@ -96,6 +96,8 @@ export function sampleState(): AppState {
       sensitiveHeaders: [],
       pathPreview: '',
     },
+    collectionView: { starredRequestIds: [] },
+    environmentView: { environmentId: null, name: '', rows: [] },
     _persist: { version: -1, rehydrated: true },
   };
 }

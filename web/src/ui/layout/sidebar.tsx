@@ -17,11 +17,17 @@ import {
   ToolOutlined,
 } from '@ant-design/icons';
 import { errorText } from '../../bridge/host_ipc';
+import { deleteEnvironments } from '../../bridge/commands';
 import { useAppSelector, useDispatch } from '../../state/hooks';
 import type { SidebarPanel } from '../../state/types';
 import { ErrorBoundary } from '../startup/error_boundary';
 import { FavoritesList } from '../editor/favorites_list';
 import { isMacPlatform } from '../common/format';
+import { showOutcome, succeeded } from '../common/flow_outcome';
+import { EnvironmentsPanel } from '../environments/environments_panel';
+import { CreateEnvironmentDialog } from '../environments/create_environment_dialog';
+import { ImportDialog } from '../exchange/import_dialog';
+import { ExportDialog } from '../exchange/export_dialog';
 import type { RecentItem } from './recent_items';
 import { SIDEBAR_DEFAULT, SIDEBAR_MAX, SIDEBAR_MIN, clampSidebarWidth } from './sidebar_size';
 
@@ -52,7 +58,7 @@ export function Sidebar({ onNewRequest, settings }: SidebarProps) {
   const collections = useAppSelector((s) => s.collection.collections);
   const environments = useAppSelector((s) => s.environment.environments);
   const dispatch = useDispatch();
-  const { message } = App.useApp();
+  const { message, modal } = App.useApp();
   const [search, setSearch] = useState('');
 
   useEffect(() => {
@@ -145,12 +151,39 @@ export function Sidebar({ onNewRequest, settings }: SidebarProps) {
         </Tooltip>
       ));
 
+  const selectOne = (id: string, on: boolean) =>
+    setSelected((set) => {
+      const next = new Set(set);
+      if (on) next.add(id);
+      else next.delete(id);
+      return next;
+    });
+
   const listOf = panel === 'collections' ? collections : panel === 'environments' ? environments : null;
   const word = panel === 'collections' ? 'collection' : 'environment';
 
   const deleteSelected = () => {
     const n = selected.size;
     const noun = `${n} ${word}${n > 1 ? 's' : ''}`;
+    if (panel === 'environments') {
+      modal.confirm({
+        title: `Delete ${noun}`,
+        content: `Are you sure you want to delete ${noun}? This action cannot be undone.`,
+        okText: 'Delete',
+        okButtonProps: { danger: true },
+        cancelText: 'Cancel',
+        onOk: () =>
+          deleteEnvironments([...selected])
+            .then((outcome) => {
+              showOutcome(message, outcome);
+              if (!succeeded(outcome)) return;
+              setManage(false);
+              setSelected(new Set());
+            })
+            .catch(fail),
+      });
+      return;
+    }
     Modal.confirm({
       title: `Delete ${noun}`,
       content: `Are you sure you want to delete ${noun}? This action cannot be undone.`,
@@ -177,10 +210,10 @@ export function Sidebar({ onNewRequest, settings }: SidebarProps) {
         {settings}
       </Modal>
       <PlaceholderDialog open={dialog === 'help'} title="Help" onClose={() => setDialog(null)} />
-      <PlaceholderDialog open={dialog === 'import'} title="Import" onClose={() => setDialog(null)} />
-      <PlaceholderDialog open={dialog === 'export'} title="Export" onClose={() => setDialog(null)} />
+      <ImportDialog open={dialog === 'import'} onClose={() => setDialog(null)} />
+      <ExportDialog open={dialog === 'export'} onClose={() => setDialog(null)} />
       <PlaceholderDialog open={dialog === 'addCollection'} title="Create New Collection" onClose={() => setDialog(null)} />
-      <PlaceholderDialog open={dialog === 'addEnvironment'} title="Create Environment" onClose={() => setDialog(null)} />
+      <CreateEnvironmentDialog open={dialog === 'addEnvironment'} onClose={() => setDialog(null)} />
     </>
   );
 
@@ -308,9 +341,14 @@ export function Sidebar({ onNewRequest, settings }: SidebarProps) {
             <FavoritesList onLoaded={() => choose('collections')} />
           </ErrorBoundary>
         )}
-        {(panel === 'collections' || panel === 'environments') && (
+        {panel === 'environments' && (
+          <ErrorBoundary fallback={<Typography.Text type="danger">Failed to load environments</Typography.Text>}>
+            <EnvironmentsPanel search={search} manage={manage} selected={selected} onSelect={selectOne} />
+          </ErrorBoundary>
+        )}
+        {panel === 'collections' && (
           <ErrorBoundary
-            fallback={<Typography.Text type="danger">{panel === 'collections' ? 'Failed to load collections' : 'Failed to load environments'}</Typography.Text>}
+            fallback={<Typography.Text type="danger">Failed to load collections</Typography.Text>}
           >
             <NamedList
               items={listOf ?? []}
@@ -318,15 +356,8 @@ export function Sidebar({ onNewRequest, settings }: SidebarProps) {
               kind={panel}
               manage={manage}
               selected={selected}
-              onSelect={(id, on) =>
-                setSelected((set) => {
-                  const next = new Set(set);
-                  if (on) next.add(id);
-                  else next.delete(id);
-                  return next;
-                })
-              }
-              onCreate={() => setDialog(panel === 'collections' ? 'addCollection' : 'addEnvironment')}
+              onSelect={selectOne}
+              onCreate={() => setDialog('addCollection')}
             />
           </ErrorBoundary>
         )}
