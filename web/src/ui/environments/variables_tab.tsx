@@ -5,6 +5,7 @@ import { readDotenv, type NewVariable } from '../../bridge/commands';
 import { errorText } from '../../bridge/host_ipc';
 import { useAppSelector, useDispatch } from '../../state/hooks';
 import type { EnvironmentVariableRow } from '../../state/types';
+import { readFileText } from '../exchange/read_file';
 import { DotenvImportDialog } from './dotenv_import_dialog';
 import { exportDotenvFlow } from './dotenv_export';
 import { VariableDialog, type VariableDraft } from './variable_dialog';
@@ -27,7 +28,7 @@ export function VariablesTab({ search }: { search: string }) {
 
   const readFile = async (file: File) => {
     try {
-      const reading = await readDotenv(await file.text());
+      const reading = await readDotenv(await readFileText(file, () => undefined));
       if (reading.message != null) {
         void message.open({ type: reading.level ?? 'warning', content: reading.message });
         return;
