@@ -21,7 +21,11 @@ const FORMAT_LABELS: Record<Exclude<CollectionImportFormat, 'auto'>, string> = {
   curl: 'CURL',
 };
 
-export type ImportResult = { kind: 'success'; formatLabel: string } | { kind: 'error'; message: string } | null;
+/** What the last import of a tab did; each tab shows only its own. */
+export type ImportResult =
+  | { tab: 'collection' | 'environment'; kind: 'success'; formatLabel: string }
+  | { tab: 'collection' | 'environment'; kind: 'error'; message: string }
+  | null;
 
 interface Props {
   busy: boolean;
@@ -35,7 +39,8 @@ interface Props {
 /** Reading the file, then the host's conversion: the two steps a big file spends its time in. */
 type Stage = { step: 'reading'; percent: number } | { step: 'converting' } | null;
 
-export function CollectionImportTab({ busy, setBusy, result, setResult, onImported }: Props) {
+export function CollectionImportTab(shared: Props) {
+  const { busy, setBusy, setResult, onImported } = shared;
   const { message } = App.useApp();
   const collections = useAppSelector((s) => s.collection.collections);
   const [format, setFormat] = useState<CollectionImportFormat>('auto');
@@ -44,15 +49,16 @@ export function CollectionImportTab({ busy, setBusy, result, setResult, onImport
   const [detected, setDetected] = useState<string | null>(null);
   const [pending, setPending] = useState<CollectionImportReading | null>(null);
 
+  const result = shared.result?.tab === 'collection' ? shared.result : null;
   const label = format === 'auto' ? null : FORMAT_LABELS[format];
 
   const finish = (outcome: FlowOutcome, reading: CollectionImportReading) => {
     showOutcome(message, outcome);
     if (succeeded(outcome)) {
-      setResult({ kind: 'success', formatLabel: reading.formatLabel });
+      setResult({ tab: 'collection', kind: 'success', formatLabel: reading.formatLabel });
       onImported();
     } else {
-      setResult({ kind: 'error', message: outcome.message });
+      setResult({ tab: 'collection', kind: 'error', message: outcome.message });
     }
   };
 
@@ -62,7 +68,7 @@ export function CollectionImportTab({ busy, setBusy, result, setResult, onImport
     try {
       finish(await commitCollectionImport(reading.importId, choice), reading);
     } catch (error) {
-      setResult({ kind: 'error', message: errorText(error) });
+      setResult({ tab: 'collection', kind: 'error', message: errorText(error) });
     } finally {
       setBusy(false);
     }
@@ -76,7 +82,7 @@ export function CollectionImportTab({ busy, setBusy, result, setResult, onImport
     try {
       reading = await source();
     } catch (error) {
-      setResult({ kind: 'error', message: errorText(error) });
+      setResult({ tab: 'collection', kind: 'error', message: errorText(error) });
       setBusy(false);
       return;
     } finally {
@@ -102,7 +108,7 @@ export function CollectionImportTab({ busy, setBusy, result, setResult, onImport
 
   const fromUrl = () => {
     if (url.trim() === '') {
-      setResult({ kind: 'error', message: 'Please enter a valid URL' });
+      setResult({ tab: 'collection', kind: 'error', message: 'Please enter a valid URL' });
       return;
     }
     void start(() => readCollectionImport({ url: url.trim() }, format));
@@ -132,6 +138,7 @@ export function CollectionImportTab({ busy, setBusy, result, setResult, onImport
           <Tag color="blue" data-testid="detected-format">{`Detected: ${detected}`}</Tag>
         </div>
       )}
+      <div data-testid="collection-file">
       <Upload.Dragger
         accept=".json,.yaml,.yml,.txt"
         multiple={false}
@@ -141,7 +148,6 @@ export function CollectionImportTab({ busy, setBusy, result, setResult, onImport
           void fromFile(file);
           return false;
         }}
-        data-testid="collection-file"
       >
         {busy ? (
           <div data-testid="import-progress">
@@ -162,6 +168,7 @@ export function CollectionImportTab({ busy, setBusy, result, setResult, onImport
           </>
         )}
       </Upload.Dragger>
+      </div>
       <Space.Compact style={{ width: '100%' }}>
         <Input
           prefix={<LinkOutlined />}

@@ -14,7 +14,9 @@ interface Props {
   onImported(): void;
 }
 
-export function EnvironmentImportTab({ busy, setBusy, result, setResult, onImported }: Props) {
+export function EnvironmentImportTab(shared: Props) {
+  const { busy, setBusy, setResult, onImported } = shared;
+  const result = shared.result?.tab === 'environment' ? shared.result : null;
   const { message } = App.useApp();
 
   const fromFile = async (file: File) => {
@@ -24,13 +26,13 @@ export function EnvironmentImportTab({ busy, setBusy, result, setResult, onImpor
       const outcome = await importEnvironment(await readFileText(file, () => undefined));
       if (succeeded(outcome)) {
         showOutcome(message, outcome);
-        setResult({ kind: 'success', formatLabel: '' });
+        setResult({ tab: 'environment', kind: 'success', formatLabel: '' });
         onImported();
       } else {
-        setResult({ kind: 'error', message: outcome.message });
+        setResult({ tab: 'environment', kind: 'error', message: outcome.message });
       }
     } catch (error) {
-      setResult({ kind: 'error', message: errorText(error) });
+      setResult({ tab: 'environment', kind: 'error', message: errorText(error) });
     } finally {
       setBusy(false);
     }
@@ -38,6 +40,7 @@ export function EnvironmentImportTab({ busy, setBusy, result, setResult, onImpor
 
   return (
     <Flex vertical gap={12}>
+      <div data-testid="environment-file">
       <Upload.Dragger
         accept=".json"
         multiple={false}
@@ -47,7 +50,6 @@ export function EnvironmentImportTab({ busy, setBusy, result, setResult, onImpor
           void fromFile(file);
           return false;
         }}
-        data-testid="environment-file"
       >
         <p className="ant-upload-drag-icon">
           <InboxOutlined />
@@ -55,6 +57,7 @@ export function EnvironmentImportTab({ busy, setBusy, result, setResult, onImpor
         <Typography.Paragraph>Click or drag file to this area to upload</Typography.Paragraph>
         <Typography.Text type="secondary">Import Vorlent environment file (.json)</Typography.Text>
       </Upload.Dragger>
+      </div>
       {result?.kind === 'success' && (
         <Alert type="success" showIcon message="Import Successful" description="Environment was successfully imported and added to your environments." />
       )}
