@@ -14,9 +14,11 @@
 #include "bridge/command_table.h"
 #include "bridge/curl_commands.h"
 #include "bridge/event_hub.h"
+#include "bridge/exchange_commands.h"
 #include "bridge/history_commands.h"
 #include "bridge/host_commands.h"
 #include "bridge/import_commands.h"
+#include "bridge/library_commands.h"
 #include "bridge/send_commands.h"
 #include "bridge/send_flow_commands.h"
 #include "bridge/spec_commands.h"
@@ -157,6 +159,10 @@ int main(int argc, char** argv) {
   vorlent::bridge::HistoryCommands historyCommands(*app.store);
   historyCommands.registerCommands(commands);
   vorlent::bridge::registerImportCommands(commands);
+  vorlent::bridge::LibraryCommands libraryCommands(*app.store);
+  libraryCommands.registerCommands(commands);
+  vorlent::bridge::ExchangeCommands exchangeCommands(*app.store, executor, transport);
+  exchangeCommands.registerCommands(commands);
   vorlent::store::Persistence persistence(
       *app.store,
       std::make_shared<vorlent::store::StoragePersistTarget>(

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/assembly.h"
+#include "engine/collection_flows.h"
 #include "engine/path_params.h"
 #include "secrets/names.h"
 #include "store/request_slice.h"
@@ -27,6 +28,7 @@ model::ordered_json requestView(const model::RequestSpec& request) {
   view["lockedBodyMode"] = locked ? model::ordered_json(*locked) : model::ordered_json(nullptr);
   view["sensitiveHeaders"] = std::move(sensitive);
   view["pathPreview"] = applyPathParams(request.url, request.pathParams);
+  view["suggestedSaveName"] = suggestedSaveName(request.method, request.url);
   return view;
 }
 

@@ -16,7 +16,8 @@ namespace vorlent::engine {
 //   "bodyAllowed": the method takes a body,
 //   "lockedBodyMode": the one mode besides "none" a declared Content-Type allows, or null,
 //   "sensitiveHeaders": for each header row, whether its value is a credential to mask,
-//   "pathPreview": the URL with the path parameters that are sent filled in
+//   "pathPreview": the URL with the path parameters that are sent filled in,
+//   "suggestedSaveName": the name the Save Request dialog offers
 // }
 model::ordered_json requestView(const model::RequestSpec& request);
 

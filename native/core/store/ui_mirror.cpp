@@ -1,5 +1,6 @@
 #include "store/ui_mirror.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace vorlent::store {
@@ -7,7 +8,22 @@ namespace vorlent::store {
 UiMirror::UiMirror(const Store& store) : store_(store), tracker_(store) {}
 
 void UiMirror::derive(std::string key, std::string fromSlice, std::function<Json()> compute) {
-  derived_.push_back({std::move(key), std::move(fromSlice), std::move(compute)});
+  derive(std::move(key), std::vector<std::string>{std::move(fromSlice)}, std::move(compute));
+}
+
+void UiMirror::derive(std::string key, std::vector<std::string> fromSlices,
+                      std::function<Json()> compute) {
+  derived_.push_back({std::move(key), std::move(fromSlices), std::move(compute)});
+}
+
+std::optional<std::uint64_t> UiMirror::revisionOf(const Derived& entry) const {
+  std::uint64_t sum = 0;
+  for (const auto& key : entry.fromSlices) {
+    const SliceBase* source = store_.find(key);
+    if (source == nullptr) return std::nullopt;
+    sum += source->revision();
+  }
+  return sum;
 }
 
 Json UiMirror::snapshot() {
@@ -21,10 +37,10 @@ Json UiMirror::snapshot() {
     revisions[key] = slice->revision();
   }
   for (const auto& entry : derived_) {
-    const SliceBase* source = store_.find(entry.fromSlice);
-    if (source == nullptr) continue;
+    const auto revision = revisionOf(entry);
+    if (!revision) continue;
     state[entry.key] = entry.compute();
-    revisions[entry.key] = source->revision();
+    revisions[entry.key] = *revision;
   }
   state["_persist"] = store_.persistMarker();
   return Json{{"state", std::move(state)}, {"revisions", std::move(revisions)}};
@@ -39,11 +55,18 @@ Json UiMirror::takeChanges() {
     const SliceBase* slice = store_.find(key);
     slices[key] = slice->mirrorJson();
     revisions[key] = slice->revision();
-    for (const auto& entry : derived_) {
-      if (entry.fromSlice != key) continue;
-      slices[entry.key] = entry.compute();
-      revisions[entry.key] = slice->revision();
-    }
+  }
+  // After the slices, and once each however many of its sources changed.
+  for (const auto& entry : derived_) {
+    const bool touched = std::any_of(
+        entry.fromSlices.begin(), entry.fromSlices.end(), [&changed](const std::string& key) {
+          return std::find(changed.begin(), changed.end(), key) != changed.end();
+        });
+    if (!touched) continue;
+    const auto revision = revisionOf(entry);
+    if (!revision) continue;
+    slices[entry.key] = entry.compute();
+    revisions[entry.key] = *revision;
   }
   return Json{{"slices", std::move(slices)}, {"revisions", std::move(revisions)}};
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,9 @@ class UiMirror {
   // A top-level entry of the page's state worked out from one slice after each of its
   // changes, and sent with that slice's revision.
   void derive(std::string key, std::string fromSlice, std::function<Json()> compute);
+  // The same from several slices: worked out again when any of them changes, and sent with the
+  // sum of their revisions, which grows whenever one of them does.
+  void derive(std::string key, std::vector<std::string> fromSlices, std::function<Json()> compute);
 
   // {"state": <snapshot>, "revisions": {key: n}}.
   Json snapshot();
@@ -30,9 +35,12 @@ class UiMirror {
  private:
   struct Derived {
     std::string key;
-    std::string fromSlice;
+    std::vector<std::string> fromSlices;
     std::function<Json()> compute;
   };
+
+  // The entry's revision; nothing when one of its slices is missing from the store.
+  [[nodiscard]] std::optional<std::uint64_t> revisionOf(const Derived& entry) const;
 
   const Store& store_;
   RevisionTracker tracker_;

@@ -23,6 +23,10 @@ model::ResponseRecord errorReply(std::string_view error, std::int64_t timeMs);
 // The time limit ran out before the response was final.
 model::ResponseRecord timeoutReply(std::int64_t timeoutMs, std::int64_t timeMs);
 
+// The standard reason phrase of an HTTP status ("Not Found" for 404), or "" for a code without
+// one: the reply record keeps the status number only.
+std::string_view statusText(std::int64_t status);
+
 // "Response too large (X MB). Maximum allowed: Y MB for binary|text responses."
 std::string truncatedReason(std::int64_t sizeBytes, bool binary);
 

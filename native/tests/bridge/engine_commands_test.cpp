@@ -6,9 +6,11 @@
 #include <string>
 
 #include "bridge/curl_commands.h"
+#include "bridge/exchange_commands.h"
 #include "bridge/history_commands.h"
 #include "bridge/host_commands.h"
 #include "bridge/import_commands.h"
+#include "bridge/library_commands.h"
 #include "bridge/send_flow_commands.h"
 #include "bridge/store_commands.h"
 #include "store/app_store.h"
@@ -182,6 +184,11 @@ TEST_F(EngineCommandsTest, EveryCommandThePageMayCallIsRegistered) {
   CurlCommands curl{*app.store};
   curl.registerCommands(table);
   registerImportCommands(table);
+  LibraryCommands library{*app.store};
+  library.registerCommands(table);
+  transport::Transport transport;
+  ExchangeCommands exchange{*app.store, executor, transport};
+  exchange.registerCommands(table);
   registerHostCommands(table, {std::filesystem::path(::testing::TempDir()) / "declared-commands"});
   // The desktop window and each shell's dialog provider add these themselves.
   const std::set<std::string> byTheShell = {"dialog_open", "dialog_save", "window_close_ready"};
