@@ -95,6 +95,7 @@ export function sampleState(): AppState {
       lockedBodyMode: null,
       sensitiveHeaders: [],
       pathPreview: '',
+      suggestedSaveName: '',
     },
     collectionView: { starredRequestIds: [] },
     environmentView: { environmentId: null, name: '', rows: [] },
