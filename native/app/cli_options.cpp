@@ -38,8 +38,9 @@ const char* usageText() {
          "  vorlent --self-test [--screenshot FILE] [--send URL]\n"
          "                                        open the window, check the bridge, exit\n"
          "  vorlent convert [--from auto|curl|postman|native|openapi|dotenv]\n"
-         "                  [--to native|curl[:unix|powershell|cmd]] FILE|-\n"
+         "                  [--to native|dotenv|curl[:unix|powershell|cmd]] FILE|-\n"
          "                                        convert an import file, print the result\n"
+         "                                        (dotenv: an environment as .env text)\n"
          "  vorlent --version | --help\n";
 }
 

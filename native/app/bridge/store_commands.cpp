@@ -2,9 +2,7 @@
 
 #include <utility>
 
-#include "engine/library_views.h"
-#include "engine/request_view.h"
-#include "store/request_slice.h"
+#include "engine/derived_views.h"
 #include "store/wire_contract.h"
 
 namespace vorlent::bridge {
@@ -12,24 +10,7 @@ namespace vorlent::bridge {
 StoreBridge::StoreBridge(store::Store& store, EventSink& events, store::Executor& executor,
                          const store::WireContract& contract)
     : store_(store), events_(events), executor_(executor), contract_(contract), mirror_(store) {
-  // What the editor shows beside the request's fields, decided here rather than in the page.
-  if (const auto* request = dynamic_cast<const store::RequestSlice*>(store_.find("request"))) {
-    mirror_.derive("requestView", "request",
-                   [request] { return engine::requestView(request->state()); });
-  }
-  const auto* collections = dynamic_cast<const store::CollectionSlice*>(store_.find("collection"));
-  const auto* favorites = dynamic_cast<const store::FavoritesSlice*>(store_.find("favorites"));
-  if (collections != nullptr && favorites != nullptr) {
-    mirror_.derive("collectionView", std::vector<std::string>{"collection", "favorites"},
-                   [collections, favorites] {
-                     return engine::collectionView(collections->state(), favorites->state());
-                   });
-  }
-  if (const auto* environments =
-          dynamic_cast<const store::EnvironmentSlice*>(store_.find("environment"))) {
-    mirror_.derive("environmentView", "environment",
-                   [environments] { return engine::environmentView(environments->state()); });
-  }
+  engine::deriveViews(mirror_, store_);
   store_.subscribe([this](const store::Action&) {
     if (publishScheduled_) return;
     publishScheduled_ = true;

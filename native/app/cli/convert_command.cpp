@@ -208,8 +208,8 @@ Result<ConvertOptions> parseConvertOptions(const std::vector<std::string>& args)
           {"curl:unix", io::CurlShell::Unix},
           {"curl:powershell", io::CurlShell::PowerShell},
           {"curl:cmd", io::CurlShell::Cmd}};
-      if (*to == "native") {
-        options.to = "native";
+      if (*to == "native" || *to == "dotenv") {
+        options.to = *to;
       } else if (auto it = std::find_if(targets.begin(), targets.end(),
                                         [&](const auto& t) { return t.first == *to; });
                  it != targets.end()) {
@@ -229,8 +229,13 @@ Result<ConvertOptions> parseConvertOptions(const std::vector<std::string>& args)
     return Result<ConvertOptions>::failure("convert needs a FILE, or - for standard input");
   const Source* source = findSource(options.from);
   if (options.to == "curl" && source != nullptr && source->environmentsOnly) {
-    return Result<ConvertOptions>::failure(
-        "--from " + options.from + " gives an environment, which only converts --to native");
+    return Result<ConvertOptions>::failure("--from " + options.from +
+                                           " gives an environment, which only converts --to "
+                                           "native or dotenv");
+  }
+  if (options.to == "dotenv" && source != nullptr && source->collectionsOnly) {
+    return Result<ConvertOptions>::failure("--from " + options.from +
+                                           " gives a collection, which cannot convert --to dotenv");
   }
   return options;
 }
@@ -266,12 +271,21 @@ int runConvert(const ConvertOptions& options, std::istream& in, std::ostream& ou
   for (const io::CurlIssue& issue : converted->warnings) err << issueLine(issue) << "\n";
 
   if (const auto* environment = std::get_if<io::ImportedEnvironment>(&converted->value)) {
+    if (options.to == "dotenv") {
+      out << io::serializeDotenv(model::flatten(environment->variables)) << "\n";
+      return 0;
+    }
     if (options.to != "native") {
-      err << "error UNSUPPORTED_TARGET: an environment converts only to the native format\n";
+      err << "error UNSUPPORTED_TARGET: an environment converts only to the native or dotenv "
+             "format\n";
       return 1;
     }
     out << environmentText(*environment) << "\n";
     return 0;
+  }
+  if (options.to == "dotenv") {
+    err << "error UNSUPPORTED_TARGET: a collection converts only to the native or curl format\n";
+    return 1;
   }
   const auto& collection = std::get<model::Collection>(converted->value);
   // A cURL text without one good command converted nothing, whatever else it held.

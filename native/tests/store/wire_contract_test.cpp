@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/request_view.h"
+#include "engine/derived_views.h"
 #include "store/app_store.h"
 #include "store/request_slice.h"
 #include "store/ui_mirror.h"
@@ -233,12 +233,9 @@ std::vector<Action> realisticSession() {
 TEST(WireContract, EverySliceTheStoreProducesMatchesItsSchemaExactly) {
   AppStore app = createAppStore([] { return 1'700'000'000'000; });
   UiMirror mirror(*app.store);
-  // The snapshot the page reads carries the editor's view beside the request, as the bridge
-  // derives it.
-  const auto* request = dynamic_cast<const RequestSlice*>(app.store->find("request"));
-  ASSERT_NE(request, nullptr);
-  mirror.derive("requestView", "request",
-                [request] { return engine::requestView(request->state()); });
+  // The snapshot the page reads carries the views derived beside the slices, as the bridge
+  // derives them.
+  engine::deriveViews(mirror, *app.store);
 
   const auto checkAll = [&](const char* when) {
     for (const auto& slice : app.store->slices()) {
@@ -264,8 +261,9 @@ TEST(WireContract, EverySliceTheStoreProducesMatchesItsSchemaExactly) {
 
   const Json changes = mirror.takeChanges();
   ASSERT_FALSE(changes.is_null());
-  EXPECT_EQ(changes["slices"].size(), app.store->slices().size() + 1)
-      << "every slice holds data now, and the request's view travels beside it";
+  EXPECT_EQ(changes["slices"].size(), app.store->slices().size() + 3)
+      << "every slice holds data now, and the request's, collections' and environments' views "
+         "travel beside them";
   const Status event = contract().checkEvent("state", changes);
   EXPECT_TRUE(event.ok()) << event.message();
   const Status reply = contract().checkCommandReply("dispatch", changes);
