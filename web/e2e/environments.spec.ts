@@ -137,7 +137,7 @@ test('manage mode deletes the selected environments in one go', async ({ page, s
   await expect(page.getByTestId('environment-card')).toHaveCount(2);
   await page.getByRole('button', { name: 'Manage' }).click();
   await page.getByLabel('Select Staging').check();
-  await page.getByRole('button', { name: 'Delete', exact: true }).click();
+  await page.locator('.sidebar-manage').getByRole('button', { name: /Delete/ }).click();
   const confirm = page.locator('.ant-modal', { hasText: 'Delete 1 environment' });
   await expect(confirm.getByText('Are you sure you want to delete 1 environment? This action cannot be undone.')).toBeVisible();
   await confirm.getByRole('button', { name: 'Delete' }).click();
