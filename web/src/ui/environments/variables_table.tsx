@@ -24,11 +24,11 @@ function ValueCell({ row }: { row: EnvironmentVariableRow }) {
       </Tooltip>
     );
   }
-  if (row.display === 'masked') return <Typography.Text data-testid="masked-value">{MASK}</Typography.Text>;
+  if (row.display === 'masked') return <Typography.Text style={{ whiteSpace: 'nowrap' }}>{MASK}</Typography.Text>;
   const value = row.value ?? '';
   return (
     <Tooltip title={value}>
-      <Typography.Text ellipsis style={{ maxWidth: 200, color: row.link ? token.colorLink : undefined }}>
+      <Typography.Text ellipsis style={{ maxWidth: '100%', color: row.link ? token.colorLink : undefined }}>
         {value}
       </Typography.Text>
     </Tooltip>
@@ -50,26 +50,31 @@ export function VariablesTable({ rows, onEdit, onDelete, onCopy }: Props) {
       pagination={false}
       dataSource={rows}
       data-testid="variables-table"
+      tableLayout="fixed"
       columns={[
         {
           title: 'Name',
           key: 'name',
+          width: '40%',
+          ellipsis: true,
           render: (_, row) => (
-            <Space size={4}>
+            <Space size={4} style={{ maxWidth: '100%' }}>
               {row.secret && (
                 <Tooltip title="Secret variable">
                   <LockOutlined aria-label="Secret variable" />
                 </Tooltip>
               )}
-              <Typography.Text strong>{row.name}</Typography.Text>
+              <Typography.Text strong ellipsis={{ tooltip: row.name }}>
+                {row.name}
+              </Typography.Text>
             </Space>
           ),
         },
-        { title: 'Value', key: 'value', render: (_, row) => <ValueCell row={row} /> },
+        { title: 'Value', key: 'value', ellipsis: true, render: (_, row) => <ValueCell row={row} /> },
         {
           title: 'Actions',
           key: 'actions',
-          width: 110,
+          width: 92,
           render: (_, row) => (
             <Space size={0}>
               <Tooltip title="Edit Variable">
