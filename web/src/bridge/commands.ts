@@ -1,13 +1,18 @@
 import { invoke } from './gateway';
 import type {
+  CollectionImportFormat,
+  CollectionImportReading,
   CommandArgs,
   CommandName,
   CommandReplies,
+  DotenvExport,
+  DotenvReading,
   ExportCheckSummary,
   ExportedFile,
   FlowOutcome,
   HistoryFilters,
   ImportRequestFormat,
+  NewVariable,
   OpenDialogOptions,
   RequestPreview,
   RequestSpec,
@@ -160,11 +165,78 @@ export function saveRequestToCollection(args: CommandArgs['request_save_to_colle
   return call('request_save_to_collection', args);
 }
 
-/** The export pre-check of a collection or of one saved request. */
-export function exportCheck(target: { collectionId: string } | { requestId: string }): Promise<ExportCheckSummary> {
+/** The export pre-check of a collection, one saved request of it, or an environment. */
+export function exportCheck(target: CommandArgs['export_check']): Promise<ExportCheckSummary> {
   return call('export_check', target);
 }
 
 export function exportCollection(collectionId: string, requestId: string | null, format: 'kestrine' | 'curl'): Promise<ExportedFile> {
   return call('collection_export', { collectionId, requestId, format });
+}
+
+// The environments panel, the Import and Export dialogs and the .env flows. Each flow answers
+// the notice to show; rules (names, duplicates, masking, merging) stay with the host.
+
+export type { CollectionImportFormat, CollectionImportReading, DotenvExport, DotenvReading, NewVariable } from '../generated/wire';
+
+export function createEnvironment(name: string, variables: NewVariable[]): Promise<FlowOutcome> {
+  return call('environment_create', { name, variables });
+}
+
+/** Stores a new environment (id null) or renames one; `activate` also makes it active. */
+export function saveEnvironment(environmentId: string | null, name: string, activate: boolean): Promise<FlowOutcome> {
+  return call('environment_save', { environmentId, name, activate });
+}
+
+/** Adds a variable (oldName null) or renames and changes one. */
+export function setEnvironmentVariable(
+  environmentId: string,
+  oldName: string | null,
+  name: string,
+  value: string,
+): Promise<FlowOutcome> {
+  return call('environment_set_variable', { environmentId, oldName, name, value });
+}
+
+export function deleteEnvironments(ids: string[]): Promise<FlowOutcome> {
+  return call('environment_delete_many', { ids });
+}
+
+/** Reads a collection from text or a URL and holds it until it is committed or cancelled. */
+export function readCollectionImport(
+  source: { text: string } | { url: string },
+  format: CollectionImportFormat,
+): Promise<CollectionImportReading> {
+  return call('collection_import_read', { ...source, format, fromUrl: 'url' in source });
+}
+
+export function commitCollectionImport(
+  importId: string,
+  choice: { mode: 'copy' } | { mode: 'update'; existingId: string; updateName: boolean },
+): Promise<FlowOutcome> {
+  return call('collection_import_commit', { importId, ...choice });
+}
+
+export function cancelCollectionImport(importId: string): Promise<void> {
+  return call('collection_import_cancel', { importId }).then(() => undefined);
+}
+
+export function importEnvironment(text: string): Promise<FlowOutcome> {
+  return call('environment_import', { text });
+}
+
+export function exportEnvironment(environmentId: string): Promise<ExportedFile> {
+  return call('environment_export', { environmentId });
+}
+
+export function readDotenv(text: string): Promise<DotenvReading> {
+  return call('dotenv_read', { text });
+}
+
+export function importDotenv(environmentId: string | null, variables: NewVariable[], overwrite: boolean): Promise<FlowOutcome> {
+  return call('dotenv_import', { environmentId, variables, overwrite });
+}
+
+export function exportDotenv(environmentId: string | null): Promise<DotenvExport> {
+  return call('dotenv_export', { environmentId });
 }

@@ -17,7 +17,7 @@ import {
   ToolOutlined,
 } from '@ant-design/icons';
 import { errorText } from '../../bridge/host_ipc';
-import { deleteCollections } from '../../bridge/commands';
+import { deleteCollections, deleteEnvironments } from '../../bridge/commands';
 import { useAppSelector, useDispatch } from '../../state/hooks';
 import type { SidebarPanel } from '../../state/types';
 import { ErrorBoundary } from '../startup/error_boundary';
@@ -25,6 +25,11 @@ import { FavoritesList } from '../editor/favorites_list';
 import { isMacPlatform } from '../common/format';
 import { CollectionsPanel } from '../collections/collections_panel';
 import { CreateCollectionDialog } from '../collections/create_collection_dialog';
+import { showOutcome, succeeded } from '../common/flow_outcome';
+import { EnvironmentsPanel } from '../environments/environments_panel';
+import { CreateEnvironmentDialog } from '../environments/create_environment_dialog';
+import { ImportDialog } from '../exchange/import_dialog';
+import { ExportDialog } from '../exchange/export_dialog';
 import { rememberRecent, type RecentItem } from './recent_items';
 import { SIDEBAR_DEFAULT, SIDEBAR_MAX, SIDEBAR_MIN, clampSidebarWidth } from './sidebar_size';
 
@@ -55,7 +60,7 @@ export function Sidebar({ onNewRequest, settings }: SidebarProps) {
   const collections = useAppSelector((s) => s.collection.collections);
   const environments = useAppSelector((s) => s.environment.environments);
   const dispatch = useDispatch();
-  const { message } = App.useApp();
+  const { message, modal } = App.useApp();
   const [search, setSearch] = useState('');
 
   useEffect(() => {
@@ -171,6 +176,25 @@ export function Sidebar({ onNewRequest, settings }: SidebarProps) {
   const deleteSelected = () => {
     const n = selected.size;
     const noun = `${n} ${word}${n > 1 ? 's' : ''}`;
+    if (panel === 'environments') {
+      modal.confirm({
+        title: `Delete ${noun}`,
+        content: `Are you sure you want to delete ${noun}? This action cannot be undone.`,
+        okText: 'Delete',
+        okButtonProps: { danger: true },
+        cancelText: 'Cancel',
+        onOk: () =>
+          deleteEnvironments([...selected])
+            .then((outcome) => {
+              showOutcome(message, outcome);
+              if (!succeeded(outcome)) return;
+              setManage(false);
+              setSelected(new Set());
+            })
+            .catch(fail),
+      });
+      return;
+    }
     Modal.confirm({
       title: `Delete ${noun}`,
       content: `Are you sure you want to delete ${noun}? This action cannot be undone.`,
@@ -207,14 +231,14 @@ export function Sidebar({ onNewRequest, settings }: SidebarProps) {
         {settings}
       </Modal>
       <PlaceholderDialog open={dialog === 'help'} title="Help" onClose={() => setDialog(null)} />
-      <PlaceholderDialog open={dialog === 'import'} title="Import" onClose={() => setDialog(null)} />
-      <PlaceholderDialog open={dialog === 'export'} title="Export" onClose={() => setDialog(null)} />
+      <ImportDialog open={dialog === 'import'} onClose={() => setDialog(null)} />
+      <ExportDialog open={dialog === 'export'} onClose={() => setDialog(null)} />
       <CreateCollectionDialog
         open={dialog === 'addCollection'}
         onClose={() => setDialog(null)}
         onCreated={(id, name) => setRecentItems((items) => rememberRecent(items, { id, name, type: 'collection', date: Date.now() }))}
       />
-      <PlaceholderDialog open={dialog === 'addEnvironment'} title="Create Environment" onClose={() => setDialog(null)} />
+      <CreateEnvironmentDialog open={dialog === 'addEnvironment'} onClose={() => setDialog(null)} />
     </>
   );
 
@@ -349,15 +373,7 @@ export function Sidebar({ onNewRequest, settings }: SidebarProps) {
         )}
         {panel === 'environments' && (
           <ErrorBoundary fallback={<Typography.Text type="danger">Failed to load environments</Typography.Text>}>
-            <NamedList
-              items={listOf ?? []}
-              search={search}
-              kind={panel}
-              manage={manage}
-              selected={selected}
-              onSelect={select}
-              onCreate={() => setDialog('addEnvironment')}
-            />
+            <EnvironmentsPanel search={search} manage={manage} selected={selected} onSelect={select} />
           </ErrorBoundary>
         )}
         {panel === 'openapi' && (
@@ -420,51 +436,6 @@ export function Sidebar({ onNewRequest, settings }: SidebarProps) {
       />
       {dialogs}
     </nav>
-  );
-}
-
-interface NamedListProps {
-  items: Array<{ id: string; name: string }>;
-  search: string;
-  kind: 'collections' | 'environments';
-  manage: boolean;
-  selected: Set<string>;
-  onSelect(id: string, on: boolean): void;
-  onCreate(): void;
-}
-
-/** The collections and environments panels come later; until then their names are listed. */
-function NamedList({ items, search, kind, manage, selected, onSelect, onCreate }: NamedListProps) {
-  const needle = search.trim().toLowerCase();
-  const shown = items.filter((i) => i.name.toLowerCase().includes(needle));
-  if (items.length === 0 || shown.length === 0) {
-    if (needle !== '') {
-      return <Typography.Text type="secondary">{`No ${kind} matching "${search}"`}</Typography.Text>;
-    }
-    return kind === 'collections' ? (
-      <Empty description={<><Typography.Text strong>No collections yet</Typography.Text><br /><Typography.Text type="secondary">Collections help you organize your API requests</Typography.Text></>}>
-        <Button type="primary" onClick={onCreate}>
-          Create Collection
-        </Button>
-      </Empty>
-    ) : (
-      <Empty description={<><Typography.Text strong>No environments yet</Typography.Text><br /><Typography.Text type="secondary">Environments let you set and use variables across requests</Typography.Text></>}>
-        <Button type="primary" onClick={onCreate}>
-          Create Environment
-        </Button>
-      </Empty>
-    );
-  }
-  return (
-    <ul className="named-list">
-      {shown.map((item) => (
-        <li key={item.id}>
-          {manage && <Checkbox checked={selected.has(item.id)} onChange={(e) => onSelect(item.id, e.target.checked)} aria-label={`Select ${item.name}`} />}
-          {kind === 'collections' ? <FolderOutlined /> : <EnvironmentOutlined />}
-          <Typography.Text ellipsis>{item.name}</Typography.Text>
-        </li>
-      ))}
-    </ul>
   );
 }
 

@@ -7,6 +7,7 @@ export interface Notify {
   error(text: string): void;
 }
 
+/** Hands a file to the browser's own download. */
 export function browserDownload(name: string, blob: Blob): void {
   const url = URL.createObjectURL(blob);
   const link = document.createElement('a');
