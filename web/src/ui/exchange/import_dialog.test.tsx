@@ -159,7 +159,7 @@ describe('the Export dialog', { timeout: 60_000 }, () => {
     fireEvent.click(screen.getByRole('radio', { name: 'cURL commands (.sh)' }));
     fireEvent.click(screen.getByRole('button', { name: 'Export' }));
     expect(await screen.findByText('Collection exported as Vorlent format')).toBeTruthy();
-    expect(calls('collection_export')).toEqual([{ collectionId: 'c-api', format: 'curl' }]);
+    expect(calls('collection_export')).toEqual([{ collectionId: 'c-api', requestId: null, format: 'curl' }]);
     expect(calls('write_file')).toEqual([{ path: '/tmp/API_pellax.json', contents: '{}' }]);
   });
 });
