@@ -1,9 +1,12 @@
 #include "bridge/library_commands.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bridge/exchange_commands.h"
@@ -16,6 +19,7 @@
 #include "store/request_slice.h"
 #include "store/secret_runtime_slice.h"
 #include "store/ui_slice.h"
+#include "transport/server_thread.h"
 
 namespace vorlent::bridge {
 namespace {
@@ -31,6 +35,19 @@ class LibraryCommandsTest : public ::testing::Test {
     auto reply = table.call(name, args);
     EXPECT_TRUE(reply.ok()) << name << ": " << reply.message();
     return reply.ok() ? *reply : Json();
+  }
+
+  // A read from a URL replies once the fetch is back and its result has been posted.
+  Result<Json> readFromUrl(const std::string& url) {
+    std::optional<Result<Json>> reply;
+    table.dispatch("collection_import_read", {{"url", url}, {"format", "auto"}, {"fromUrl", true}},
+                   [&](Result<Json> r) { reply = std::move(r); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!reply && std::chrono::steady_clock::now() < deadline) {
+      executor.runPending();
+      if (!reply) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return reply.value_or(Result<Json>::failure("no reply"));
   }
 
   Result<Json> readAsync(const Json& args) {
@@ -335,6 +352,43 @@ TEST_F(LibraryCommandsTest, ImportReadHoldsTheCollectionUntilCommitted) {
                                                         {"updateName", true}})),
             notice("success", "Collection \"API\" updated successfully"));
   EXPECT_EQ(collections().collections.at(0).items.size(), 1U);
+}
+
+// A collection import from a URL goes through the host's HTTP client to a real server.
+TEST_F(LibraryCommandsTest, ImportReadFetchesAUrl) {
+  const std::string postman =
+      R"({"info": {"name": "Remote", "schema": "https://schema.getpostman.com/json/collection/v2.1.0/"},
+          "item": [{"name": "One", "request": {"method": "GET", "url": "https://a.test/1"}}]})";
+  httplib::Server server;
+  // One request per connection, so stopping does not wait for the client's idle connection.
+  server.set_keep_alive_max_count(1);
+  server.Get("/as-json", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(postman, "application/json");
+  });
+  server.Get("/as-text", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(postman, "text/plain");
+  });
+  server.Get("/prose", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("just some words", "text/plain");
+  });
+  server.Get("/gone", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
+  std::thread thread;
+  const int port = transport::testing::startServerThread(server, thread);
+  const std::string base = "http://127.0.0.1:" + std::to_string(port);
+
+  for (const char* path : {"/as-json", "/as-text"}) {
+    SCOPED_TRACE(path);
+    auto reading = readFromUrl(base + path);
+    ASSERT_TRUE(reading.ok()) << reading.message();
+    EXPECT_EQ(reading->at("name"), "Remote");
+    EXPECT_EQ(reading->at("format"), "postman");
+    EXPECT_EQ(reading->at("requestCount"), 1);
+  }
+  EXPECT_EQ(readFromUrl(base + "/gone").message(), "Failed to fetch: 404 Not Found");
+  EXPECT_EQ(readFromUrl(base + "/prose").message(),
+            "Unknown file format. Please try a supported format.");
+  server.stop();
+  thread.join();
 }
 
 TEST_F(LibraryCommandsTest, EnvironmentImportAndExport) {
