@@ -15,6 +15,7 @@
 #include "store/collection_slice.h"
 #include "store/environment_slice.h"
 #include "transport/reply.h"
+#include "transport/url_guard.h"
 
 namespace vorlent::bridge {
 namespace {
@@ -151,9 +152,15 @@ void ExchangeCommands::registerImportCommands(CommandTable& table) {
           reply(Result<Json>::failure("Please enter a valid URL"));
           return;
         }
+        // The same guard as a send: what the page may not send, it may not fetch either.
+        const auto checked = transport::validateUrl(url, transport_.profile());
+        if (!checked.valid) {
+          reply(Result<Json>::failure("Import failed: " + checked.error));
+          return;
+        }
         transport::SendRequestOptions options;
         options.method = "GET";
-        options.url = url;
+        options.url = checked.normalizedUrl;
         options.timeoutMs = kFetchTimeoutMs;
         std::weak_ptr<bool> alive = alive_;
         transport_.send(std::move(options), [this, alive, format,

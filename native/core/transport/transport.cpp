@@ -192,4 +192,8 @@ model::ResponseRecord Transport::sendBlocking(SendRequestOptions options) {
   return future.get();
 }
 
+Profile Transport::profile() const {
+  return core_->settings.profile;
+}
+
 }  // namespace vorlent::transport

@@ -71,6 +71,9 @@ class Transport {
   // on the thread that would have to produce the reply.
   model::ResponseRecord sendBlocking(SendRequestOptions options);
 
+  // The profile the transport was configured with, for callers that check a URL first.
+  [[nodiscard]] Profile profile() const;
+
  private:
   std::shared_ptr<detail::Core> core_;
   std::thread thread_;

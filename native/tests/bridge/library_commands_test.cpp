@@ -385,6 +385,8 @@ TEST_F(LibraryCommandsTest, ImportReadFetchesAUrl) {
     EXPECT_EQ(reading->at("requestCount"), 1);
   }
   EXPECT_EQ(readFromUrl(base + "/gone").message(), "Failed to fetch: 404 Not Found");
+  // What a send would refuse is not fetched either.
+  EXPECT_EQ(readFromUrl("file:///etc/passwd").message().rfind("Import failed: ", 0), 0U);
   EXPECT_EQ(readFromUrl(base + "/prose").message(),
             "Unknown file format. Please try a supported format.");
   server.stop();
