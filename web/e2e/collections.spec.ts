@@ -101,6 +101,17 @@ test('the editor saves a new request into a collection folder through the save d
   await expect(page.getByRole('button', { name: 'Save changes to "GET 42"' })).toBeVisible();
 });
 
+test('an empty collection shows its whole note and both buttons in a sidebar of usual width', async ({ page, serveHost }) => {
+  await open(page, serveHost.url);
+  await createCollection(page, 'Shop');
+  const note = tree(page).getByText('No requests in this collection');
+  await expect(note).toBeVisible();
+  expect(await note.evaluate((el) => el.scrollWidth <= el.clientWidth)).toBe(true);
+  for (const name of ['Add Request', 'Add Folder']) {
+    await expect(tree(page).getByRole('button', { name, exact: true }).filter({ hasText: name })).toBeInViewport();
+  }
+});
+
 test('manage mode deletes the selected collections', async ({ page, serveHost }) => {
   await open(page, serveHost.url);
   await createCollection(page, 'One');
