@@ -53,16 +53,20 @@ test('a request goes through the collections panel: create, edit, rename, move, 
   // Moved to the other collection's root.
   await menu(page, 'List orders', 'Move/Copy to...');
   const move = page.getByRole('dialog', { name: 'Move or Copy: List orders' });
-  await move.getByLabel('Target Collection').click();
-  await page.getByRole('option', { name: 'Archive' }).click();
+  // The open list is antd's own overlay; the combobox input sits under the shown choice.
+  await move.locator('.ant-select', { has: page.getByRole('combobox', { name: 'Target Collection' }) }).click();
+  await page.locator('.ant-select-item-option').filter({ hasText: 'Archive' }).click();
   await move.getByRole('button', { name: 'Move' }).click();
   await expect(page.getByText('"List orders" moved successfully')).toBeVisible();
-  await row(page, 'Archive').getByRole('button', { name: 'Expand' }).click();
+  // Archive has stayed open since it was created (and so made active).
+  await expect(row(page, 'Archive')).toHaveAttribute('aria-expanded', 'true');
   await expect(row(page, 'List orders')).toBeVisible();
 
   // Exported as a native file: the served page downloads it.
   const download = page.waitForEvent('download');
-  await menu(page, 'Archive', 'Export');
+  await row(page, 'Archive').getByRole('button', { name: 'Actions for Archive' }).click();
+  // A submenu's title also carries its arrow icon's name, so it is found by its text.
+  await page.getByRole('menuitem').filter({ hasText: /^Export$/ }).hover();
   await page.getByRole('menuitem', { name: 'Export as Vorlent JSON' }).click();
   const file = await download;
   await expect(page.getByText('Collection "Archive" exported as Vorlent JSON')).toBeVisible();
@@ -91,8 +95,21 @@ test('the editor saves a new request into a collection folder through the save d
   await page.getByTitle('New Folder', { exact: true }).click();
   await dialog.getByRole('button', { name: 'Save' }).click();
   await expect(page.getByText('Request "GET 42" saved to "Shop"')).toBeVisible();
+  // Saving opens no folder: the new request shows once its folder is.
+  await row(page, 'New Folder').click();
   await expect(row(page, 'GET 42')).toBeVisible();
   await expect(page.getByRole('button', { name: 'Save changes to "GET 42"' })).toBeVisible();
+});
+
+test('an empty collection shows its whole note and both buttons in a sidebar of usual width', async ({ page, serveHost }) => {
+  await open(page, serveHost.url);
+  await createCollection(page, 'Shop');
+  const note = tree(page).getByText('No requests in this collection');
+  await expect(note).toBeVisible();
+  expect(await note.evaluate((el) => el.scrollWidth <= el.clientWidth)).toBe(true);
+  for (const name of ['Add Request', 'Add Folder']) {
+    await expect(tree(page).getByRole('button', { name, exact: true }).filter({ hasText: name })).toBeInViewport();
+  }
 });
 
 test('manage mode deletes the selected collections', async ({ page, serveHost }) => {

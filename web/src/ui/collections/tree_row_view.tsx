@@ -19,10 +19,13 @@ import type { Collection } from '../../state/types';
 
 export const COLLECTION_ROW_HEIGHT = 40;
 export const NODE_ROW_HEIGHT = 30;
+// The note and its two buttons do not fit one line of a sidebar of usual width.
+export const EMPTY_ROW_HEIGHT = 48;
 const INDENT = 16;
 
 export function rowHeight(row: TreeRow): number {
-  return row.kind === 'collection' ? COLLECTION_ROW_HEIGHT : NODE_ROW_HEIGHT;
+  if (row.kind === 'collection') return COLLECTION_ROW_HEIGHT;
+  return row.kind === 'empty' ? EMPTY_ROW_HEIGHT : NODE_ROW_HEIGHT;
 }
 
 export interface RowViewProps {
