@@ -350,13 +350,15 @@ bool moveItem(CollectionState& state, const Json& payload) {
   return true;
 }
 
-bool importCollection(CollectionState& state, const Json& payload) {
+// A big import is built on the side and moved in: the other collections are never copied.
+std::optional<Commit> importCollection(const CollectionState& state, const Json& payload) {
   auto collection = model::parseCollection(payload);
-  if (!collection) return false;
+  if (!collection) return std::nullopt;
   collection->id = model::newId();
   collection->name = uniqueCopyName(collectionNames(state), collection->name);
-  state.collections.push_back(std::move(collection).value());
-  return true;
+  return Commit([collection = std::move(collection).value()](CollectionState& next) mutable {
+    next.collections.push_back(std::move(collection));
+  });
 }
 
 bool upsertCollection(CollectionState& state, const Json& payload) {
@@ -520,38 +522,44 @@ bool deleteCollectionsByIds(CollectionState& state, const Json& payload) {
   return removeCollections(state, *ids);
 }
 
-bool updateCollectionContent(CollectionState& state, const Json& payload) {
+// Only the updated collection is rebuilt; the new items are read before anything changes.
+std::optional<Commit> updateCollectionContent(const CollectionState& state, const Json& payload) {
   const auto existingId = text(payload, "existingId");
   const Json* content = member(payload, "newContent");
-  if (!existingId || content == nullptr || !content->is_object()) return false;
-  Collection* collection = findCollectionIn(state, *existingId);
-  if (collection == nullptr) return false;
+  if (!existingId || content == nullptr || !content->is_object()) return std::nullopt;
+  const auto at = std::find_if(state.collections.begin(), state.collections.end(),
+                               [&](const Collection& c) { return c.id == *existingId; });
+  if (at == state.collections.end()) return std::nullopt;
   const Json* itemsJson = member(*content, "items");
-  if (itemsJson == nullptr || !itemsJson->is_array()) return false;
+  if (itemsJson == nullptr || !itemsJson->is_array()) return std::nullopt;
   Items items;
   for (const Json& item : *itemsJson) {
     auto node = model::parseTreeItem(item);
-    if (!node) return false;
+    if (!node) return std::nullopt;
     items.push_back(std::move(node).value());
   }
   const Json* updateName = member(payload, "updateName");
   const bool rename = updateName != nullptr && updateName->is_boolean() && updateName->get<bool>();
 
-  collection->items = std::move(items);
-  if (auto description = text(*content, "description"))
-    collection->description = std::move(description);
-  if (auto name = text(*content, "name"); rename && name && !name->empty()) {
-    const bool taken = std::any_of(state.collections.begin(), state.collections.end(),
-                                   [&](const Collection& other) {
-                                     return &other != collection && sameName(other.name, *name);
-                                   });
-    if (!taken) collection->name = std::move(*name);
+  auto description = text(*content, "description");
+  std::optional<std::string> name;
+  if (auto wanted = text(*content, "name"); rename && wanted && !wanted->empty()) {
+    const bool taken = std::any_of(
+        state.collections.begin(), state.collections.end(),
+        [&](const Collection& other) { return &other != &*at && sameName(other.name, *wanted); });
+    if (!taken) name = std::move(wanted);
   }
-  if (state.activeCollectionId == collection->id && state.activeItemId &&
-      !model::findById(collection->items, *state.activeItemId)) {
-    state.activeItemId.reset();
-  }
-  return true;
+  const bool dropSelection = state.activeCollectionId == at->id && state.activeItemId &&
+                             !model::findById(items, *state.activeItemId);
+  const auto index = static_cast<std::size_t>(at - state.collections.begin());
+  return Commit([index, items = std::move(items), description = std::move(description),
+                 name = std::move(name), dropSelection](CollectionState& next) mutable {
+    Collection& collection = next.collections[index];
+    collection.items = std::move(items);
+    if (description) collection.description = std::move(description);
+    if (name) collection.name = std::move(*name);
+    if (dropSelection) next.activeItemId.reset();
+  });
 }
 
 std::map<std::string, TypedSlice<CollectionState>::Check, std::less<>> checks() {
@@ -560,6 +568,8 @@ std::map<std::string, TypedSlice<CollectionState>::Check, std::less<>> checks() 
       {"collection/updateRequest", updateRequest},
       {"collection/setActiveItem", setActiveItem},
       {"collection/toggleFavorite", toggleFavorite},
+      {"collection/importCollection", importCollection},
+      {"collection/updateCollectionContent", updateCollectionContent},
   };
 }
 
@@ -573,7 +583,6 @@ std::map<std::string, TypedSlice<CollectionState>::Handler, std::less<>> handler
       {"collection/updateFolder", updateFolder},
       {"collection/deleteItem", deleteItem},
       {"collection/moveItem", moveItem},
-      {"collection/importCollection", importCollection},
       {"collection/upsertCollection", upsertCollection},
       {"collection/replaceCollection", replaceCollection},
       {"collection/duplicateRequest", duplicateRequest},
@@ -581,7 +590,6 @@ std::map<std::string, TypedSlice<CollectionState>::Handler, std::less<>> handler
       {"collection/moveItemToCollection", moveItemToCollection},
       {"collection/applyCollectionsSnapshot", applyCollectionsSnapshot},
       {"collection/deleteCollectionsByIds", deleteCollectionsByIds},
-      {"collection/updateCollectionContent", updateCollectionContent},
   };
 }
 

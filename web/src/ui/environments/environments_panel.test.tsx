@@ -157,6 +157,21 @@ describe('the variable dialog', { timeout: 60_000 }, () => {
     expect(await screen.findByText('Refused by the host')).toBeTruthy();
     expect(screen.getByRole('dialog', { name: 'Add Variable' })).toBeTruthy();
   });
+
+  it('shows the error and stops loading when the call itself fails', async () => {
+    await openVariables('', {
+      environment_set_variable: () => {
+        throw new Error('Argument "oldName" must be text');
+      },
+    });
+    fireEvent.click(screen.getByRole('button', { name: /Add Variable/ }));
+    fireEvent.change(await screen.findByLabelText('Variable Name'), { target: { value: 'x' } });
+    fireEvent.change(screen.getByLabelText('Variable Value'), { target: { value: 'y' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Add' }));
+    expect(await screen.findByText('Argument "oldName" must be text')).toBeTruthy();
+    const dialog = screen.getByRole('dialog', { name: 'Add Variable' });
+    await waitFor(() => expect(within(dialog).getByRole('button', { name: 'Add' }).className).not.toContain('ant-btn-loading'));
+  });
 });
 
 describe('the Environments tab', { timeout: 60_000 }, () => {

@@ -55,19 +55,21 @@ export function VariablesTable({ rows, onEdit, onDelete, onCopy }: Props) {
         {
           title: 'Name',
           key: 'name',
-          width: '40%',
+          // Narrow enough that the value column keeps room for the whole mask in a 300 px sidebar.
+          width: '36%',
           ellipsis: true,
           render: (_, row) => (
-            <Space size={4} style={{ maxWidth: '100%' }}>
+            // A flex row that may shrink: a long name ends in an ellipsis instead of being cut.
+            <span style={{ display: 'flex', alignItems: 'center', gap: 4, minWidth: 0 }}>
               {row.secret && (
                 <Tooltip title="Secret variable">
                   <LockOutlined aria-label="Secret variable" />
                 </Tooltip>
               )}
-              <Typography.Text strong ellipsis={{ tooltip: row.name }}>
+              <Typography.Text strong ellipsis={{ tooltip: row.name }} style={{ minWidth: 0 }}>
                 {row.name}
               </Typography.Text>
-            </Space>
+            </span>
           ),
         },
         { title: 'Value', key: 'value', ellipsis: true, render: (_, row) => <ValueCell row={row} /> },

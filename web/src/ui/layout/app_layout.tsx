@@ -30,7 +30,6 @@ function useRestoreRules() {
   const dispatch = useDispatch();
   const mirror = useMirror();
   const environments = useAppSelector((s) => s.environment.environments.length);
-  const collection = useAppSelector((s) => s.collection);
   const panelChosen = useRef(false);
   const defaultEnvironmentChecked = useRef(false);
 
@@ -46,10 +45,6 @@ function useRestoreRules() {
   }, [dispatch, environments]);
 
   useEffect(() => {
-    for (const action of selectionRepairs(collection)) void dispatch(action).catch(() => undefined);
-  }, [dispatch, collection]);
-
-  useEffect(() => {
     if (panelChosen.current) return;
     panelChosen.current = true;
     const state = mirror.getState();
@@ -60,6 +55,20 @@ function useRestoreRules() {
       void dispatch({ type: 'ui/setSidebarWidth', payload: SIDEBAR_DEFAULT }).catch(() => undefined);
     }
   }, [dispatch, mirror]);
+}
+
+/**
+ * Keeps the collection selection pointing at something that exists. A component of its own,
+ * rendering nothing: it reads the whole collection slice, and a change there (an import of
+ * thousands of requests) must not re-render the frame and everything in it.
+ */
+function SelectionRepairs() {
+  const dispatch = useDispatch();
+  const collection = useAppSelector((s) => s.collection);
+  useEffect(() => {
+    for (const action of selectionRepairs(collection)) void dispatch(action).catch(() => undefined);
+  }, [dispatch, collection]);
+  return null;
 }
 
 export function AppLayout({ theme }: AppLayoutProps) {
@@ -121,6 +130,7 @@ function Frame({ theme }: AppLayoutProps) {
 
   return (
     <SendProvider>
+      <SelectionRepairs />
       <Layout className="app-layout" data-testid="app-ready">
         <Suspense fallback={<nav className="app-sidebar" style={{ width: offset }} />}>
           <Sidebar onNewRequest={newRequest} settings={settings} />
