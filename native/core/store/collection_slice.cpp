@@ -608,12 +608,27 @@ bool readId(const Json& stored, const char* key, std::optional<std::string>& out
 
 }  // namespace
 
-void to_json(Json& json, const CollectionState& state) {
-  json = Json::object();
-  json["collections"] = state.collections;
+namespace {
+
+// Every member but the collections, in the order the whole form writes them.
+void selectionJson(Json& json, const CollectionState& state) {
   json["activeCollectionId"] = idOrNull(state.activeCollectionId);
   json["activeItemId"] = idOrNull(state.activeItemId);
   json["favorites"] = state.favorites;
+}
+
+// The actions that change the selection or the favourites and leave every collection as it was.
+bool leavesCollectionsAlone(std::string_view type) {
+  return type == "collection/setActiveCollection" || type == "collection/setActiveItem" ||
+         type == "collection/toggleFavorite";
+}
+
+}  // namespace
+
+void to_json(Json& json, const CollectionState& state) {
+  json = Json::object();
+  json["collections"] = state.collections;
+  selectionJson(json, state);
 }
 
 std::string uniqueCopyName(const std::vector<std::string>& names, const std::string& name) {
@@ -659,6 +674,18 @@ const model::Collection* collectionContaining(const CollectionState& state,
 
 CollectionSlice::CollectionSlice() : TypedSlice(CollectionState{}, handlers(), checks()) {}
 
+Json CollectionSlice::mirrorJsonWithoutBulk() const {
+  Json json = Json::object();
+  selectionJson(json, state());
+  return json;
+}
+
+bool CollectionSlice::apply(const Action& action) {
+  if (!TypedSlice::apply(action)) return false;
+  if (!leavesCollectionsAlone(action.type)) ++collectionsVersion_;
+  return true;
+}
+
 bool CollectionSlice::restore(const Json& stored) {
   if (!stored.is_object()) return false;
   CollectionState state;
@@ -677,6 +704,7 @@ bool CollectionSlice::restore(const Json& stored) {
     }
   }
   mutableState() = std::move(state);
+  ++collectionsVersion_;
   return true;
 }
 

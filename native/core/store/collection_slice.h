@@ -2,6 +2,7 @@
 
 // The `collection` slice: every collection tree, the selection in the sidebar and the
 // favourite collections and folders.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,8 +44,17 @@ class CollectionSlice : public TypedSlice<CollectionState> {
   [[nodiscard]] std::string_view key() const override { return "collection"; }
   [[nodiscard]] bool persisted() const override { return true; }
 
+  [[nodiscard]] std::optional<BulkMember> bulkMember() const override {
+    return BulkMember{"collections", collectionsVersion_};
+  }
+  [[nodiscard]] Json mirrorJsonWithoutBulk() const override;
+
  protected:
+  bool apply(const Action& action) override;
   bool restore(const Json& stored) override;
+
+ private:
+  std::uint64_t collectionsVersion_ = 0;
 };
 
 }  // namespace vorlent::store

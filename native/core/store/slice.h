@@ -71,6 +71,17 @@ class SliceBase {
   // every change leave it out, and the page asks for it by command.
   [[nodiscard]] virtual Json mirrorJson() const { return toJson(); }
 
+  // A member of the mirror form that grows with the user's data, and a count that moves
+  // whenever that member changes: a change that left it alone travels without it, so picking a
+  // node in a tree of 10,000 requests does not send the 10,000 requests again.
+  struct BulkMember {
+    std::string_view name;
+    std::uint64_t version = 0;
+  };
+  [[nodiscard]] virtual std::optional<BulkMember> bulkMember() const { return std::nullopt; }
+  // The mirror form without the bulk member.
+  [[nodiscard]] virtual Json mirrorJsonWithoutBulk() const { return mirrorJson(); }
+
   // The action types reduce() applies; the wire contract declares each of them.
   [[nodiscard]] virtual std::vector<std::string> actionTypes() const { return {}; }
 

@@ -50,11 +50,22 @@ Json UiMirror::takeChanges() {
   const auto changed = tracker_.takeChanged(store_);
   if (changed.empty()) return nullptr;
   Json slices = Json::object();
+  Json members = Json::object();
+  Json bases = Json::object();
   Json revisions = Json::object();
   for (const auto& key : changed) {
     const SliceBase* slice = store_.find(key);
-    slices[key] = slice->mirrorJson();
     revisions[key] = slice->revision();
+    if (const auto bulk = slice->bulkMember()) {
+      auto sent = sentBulk_.find(key);
+      if (sent != sentBulk_.end() && sent->second.version == bulk->version) {
+        members[key] = slice->mirrorJsonWithoutBulk();
+        bases[key] = sent->second.revision;
+        continue;
+      }
+      sentBulk_[key] = {bulk->version, slice->revision()};
+    }
+    slices[key] = slice->mirrorJson();
   }
   // After the slices, and once each however many of its sources changed.
   for (const auto& entry : derived_) {
@@ -68,7 +79,12 @@ Json UiMirror::takeChanges() {
     slices[entry.key] = entry.compute();
     revisions[entry.key] = *revision;
   }
-  return Json{{"slices", std::move(slices)}, {"revisions", std::move(revisions)}};
+  Json out{{"slices", std::move(slices)}, {"revisions", std::move(revisions)}};
+  if (!members.empty()) {
+    out["members"] = std::move(members);
+    out["bases"] = std::move(bases);
+  }
+  return out;
 }
 
 }  // namespace vorlent::store

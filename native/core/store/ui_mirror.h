@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,7 +30,9 @@ class UiMirror {
   Json snapshot();
 
   // {"slices": {key: state}, "revisions": {key: n}} for slices (and the entries derived from
-  // them) changed since the last call, or null when nothing changed.
+  // them) changed since the last call, or null when nothing changed. A slice whose bulk member
+  // is as it was when last sent travels in "members" instead, without that member, with its
+  // "bases" revision: the change applies to a page holding that revision or a later one.
   Json takeChanges();
 
  private:
@@ -42,8 +45,15 @@ class UiMirror {
   // The entry's revision; nothing when one of its slices is missing from the store.
   [[nodiscard]] std::optional<std::uint64_t> revisionOf(const Derived& entry) const;
 
+  // The bulk member of a slice as this mirror last sent it: its version and the slice revision.
+  struct SentBulk {
+    std::uint64_t version = 0;
+    std::uint64_t revision = 0;
+  };
+
   const Store& store_;
   RevisionTracker tracker_;
+  std::map<std::string, SentBulk, std::less<>> sentBulk_;
   std::vector<Derived> derived_;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_slices.h"
+#include "store/collection_slice.h"
 #include "store/manual_executor.h"
 #include "store/persistence.h"
 #include "store/ui_mirror.h"
@@ -53,6 +54,54 @@ TEST(UiMirror, SendsOnlyChangedSlicesWithTheirRevisions) {
   EXPECT_EQ(changes["slices"], (Json{{"ui", {{"theme", "dark"}}}}));
   EXPECT_EQ(changes["revisions"], (Json{{"ui", 1}}));
   EXPECT_TRUE(mirror.takeChanges().is_null()) << "an action no slice applies changes nothing";
+}
+
+TEST(UiMirror, LeavesTheCollectionsOutOfAChangeThatDidNotTouchThem) {
+  std::vector<std::unique_ptr<SliceBase>> slices;
+  slices.push_back(std::make_unique<CollectionSlice>());
+  Store store(std::move(slices));
+  UiMirror mirror(store);
+  const auto add = [&](const char* name) {
+    ASSERT_TRUE(store.dispatch({"collection/addCollection", {{"name", name}}}).ok());
+  };
+  const auto activeId = [&] {
+    return store.get<CollectionSlice>().state().activeCollectionId.value_or("");
+  };
+
+  add("first");
+  const std::string first = activeId();
+  Json changes = mirror.takeChanges();
+  ASSERT_TRUE(changes["slices"].contains("collection")) << "never sent: the whole slice travels";
+  EXPECT_FALSE(changes.contains("members"));
+  const Json sentAt = changes["revisions"]["collection"];
+
+  add("second");
+  ASSERT_TRUE(store.dispatch({"collection/setActiveCollection", first}).ok());
+  changes = mirror.takeChanges();
+  ASSERT_TRUE(changes["slices"].contains("collection"))
+      << "a new collection and a new selection in one batch: the page has neither";
+  EXPECT_EQ(changes["slices"]["collection"]["collections"].size(), 2U);
+  const Json wholeAt = changes["revisions"]["collection"];
+  EXPECT_GT(wholeAt, sentAt);
+
+  ASSERT_TRUE(store.dispatch({"collection/setActiveItem", "some-node"}).ok());
+  ASSERT_TRUE(store.dispatch({"collection/toggleFavorite", first}).ok());
+  changes = mirror.takeChanges();
+  EXPECT_TRUE(changes["slices"].empty());
+  EXPECT_EQ(changes["members"]["collection"],
+            (Json{{"activeCollectionId", first},
+                  {"activeItemId", "some-node"},
+                  {"favorites", Json::array({first})}}));
+  EXPECT_EQ(changes["bases"]["collection"], wholeAt)
+      << "applies to a page holding the collections as last sent";
+  EXPECT_EQ(changes["revisions"]["collection"], store.find("collection")->revision());
+
+  ASSERT_TRUE(store.dispatch({"collection/updateCollection",
+                              {{"id", first}, {"name", "renamed"}, {"description", ""}}})
+                  .ok());
+  changes = mirror.takeChanges();
+  ASSERT_TRUE(changes["slices"].contains("collection"));
+  EXPECT_FALSE(changes.contains("members"));
 }
 
 // A store of one plain slice and one that can fail, with persistence and a mirror attached.

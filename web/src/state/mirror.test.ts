@@ -77,6 +77,37 @@ describe('mirror revisions', () => {
   });
 });
 
+describe('mirror members', () => {
+  // The fake host's snapshot holds every slice at revision 1.
+  const selection = (activeItemId: string, revision: number, base: number): StateChanges => ({
+    slices: {},
+    members: { collection: { activeCollectionId: 'c1', activeItemId, favorites: [] } },
+    bases: { collection: base },
+    revisions: { collection: revision },
+  });
+
+  it('lays the members over the slice held and keeps its collections by identity', async () => {
+    const { mirror, onChange } = await loadedMirror();
+    const before = mirror.getState().collection!;
+    mirror.applyChanges(selection('r1', 2, 1));
+    mirror.applyChanges(selection('stale', 2, 1));
+    const after = mirror.getState().collection!;
+    expect(after.activeItemId).toBe('r1');
+    expect(after.collections).toBe(before.collections);
+    expect(onChange).toHaveBeenCalledTimes(1);
+  });
+
+  it('asks for the snapshot instead when it holds the slice older than the base', async () => {
+    const { fake, mirror, onChange } = await loadedMirror();
+    const before = mirror.getState().collection!;
+    fake.invoke.mockClear();
+    mirror.applyChanges(selection('r1', 4, 3));
+    expect(mirror.getState().collection).toBe(before);
+    expect(onChange).not.toHaveBeenCalled();
+    expect(fake.invoke.mock.calls.map(([name]) => name)).toEqual([SNAPSHOT_COMMAND]);
+  });
+});
+
 describe('mirror snapshot', () => {
   it('is not rehydrated and holds no slices until the snapshot arrives', async () => {
     const mirror = createMirror(createFakeStoreHost().host);

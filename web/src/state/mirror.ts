@@ -112,12 +112,49 @@ export function createMirror(host: MirrorHost): Mirror {
     return next as MirrorState | null;
   };
 
+  /**
+   * Lays each slice's changed members over the slice held, into `into` (or a copy of the state).
+   * A slice held at a revision older than its base lacks what the members leave out: the
+   * snapshot brings it whole.
+   */
+  const overlay = (
+    into: MirrorState | null,
+    members: Record<string, unknown>,
+    incoming: Revisions,
+    bases: Revisions,
+  ): MirrorState | null => {
+    let next = into as Record<string, unknown> | null;
+    for (const [key, value] of Object.entries(members)) {
+      const revision = incoming[key];
+      const base = bases[key];
+      const held = revisions.get(key);
+      const current = (next ?? (state as Record<string, unknown>))[key];
+      if (!isRevision(revision) || !isRevision(base) || !isRecord(value)) {
+        console.warn(`Ignored a change of slice "${key}" without a revision or base`);
+        continue;
+      }
+      if (held !== undefined && revision <= held) continue;
+      if (held === undefined || held < base || !isRecord(current)) {
+        loadSnapshot().catch(() => undefined);
+        continue;
+      }
+      next ??= { ...state };
+      next[key] = { ...current, ...value };
+      revisions.set(key, revision);
+    }
+    return next as MirrorState | null;
+  };
+
   const applyChanges = (changes: unknown) => {
     if (!isRecord(changes) || !isRecord(changes.slices) || !isRecord(changes.revisions)) {
       console.warn('Ignored a state change from the host that is not { slices, revisions }:', changes);
       return;
     }
-    const next = merge(changes.slices, changes.revisions as Revisions, false);
+    const incoming = changes.revisions as Revisions;
+    let next = merge(changes.slices, incoming, false);
+    if (isRecord(changes.members)) {
+      next = overlay(next, changes.members, incoming, isRecord(changes.bases) ? (changes.bases as Revisions) : {});
+    }
     if (next == null) return;
     state = next;
     notify();

@@ -54,6 +54,7 @@ export function CollectionsPanel({ search, manage, selected, onSelect }: Collect
   const [expandedFolders, setExpandedFolders] = useState<ReadonlySet<string>>(() => new Set());
   const [focusKey, setFocusKey] = useState<string | null>(null);
   const [dropKey, setDropKey] = useState<string | null>(null);
+  const [menuKey, setMenuKey] = useState<string | null>(null);
   const dragged = useRef<Dragged | null>(null);
   const scroller = useRef<HTMLDivElement | null>(null);
 
@@ -285,7 +286,9 @@ export function CollectionsPanel({ search, manage, selected, onSelect }: Collect
                 dropTarget={dropKey === row.key}
                 manage={manage}
                 selected={selected.has(collectionId)}
+                menuOpen={menuKey === row.key}
                 actions={actions}
+                onMenu={setMenuKey}
                 onSelectCollection={onSelect}
                 onToggle={toggle}
                 onRowClick={onRowClick}

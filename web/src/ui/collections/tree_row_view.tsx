@@ -1,21 +1,15 @@
-import { memo, type CSSProperties, type DragEvent } from 'react';
-import { Badge, Button, Checkbox, Dropdown, Tag, Tooltip, Typography } from 'antd';
-import {
-  CaretDownOutlined,
-  CaretRightOutlined,
-  FileTextOutlined,
-  FolderOpenOutlined,
-  FolderOutlined,
-  MoreOutlined,
-  PlusOutlined,
-  StarFilled,
-  StarOutlined,
-} from '@ant-design/icons';
+import { memo, type CSSProperties, type DragEvent, type ReactNode } from 'react';
+import { Button, Checkbox, Dropdown, Typography, type MenuProps } from 'antd';
 import { methodColor } from '../editor/method_color';
 import { collectionMenu, nodeMenu } from './row_menus';
+import { CaretDown, CaretRight, FileText, FolderClosed, FolderOpen, More, Plus, StarFilled, StarOutlined } from './row_icons';
 import type { TreeRow } from './tree_rows';
 import type { PanelActions, Subject } from './use_panel_actions';
 import type { Collection } from '../../state/types';
+
+// A row is made of plain elements: opening a folder mounts a screenful of rows at once, and the
+// heavier widgets (tooltips, dropdowns, styled buttons, the icon package) took most of that
+// time. The menu's dropdown is mounted only for the row whose menu is open.
 
 export const COLLECTION_ROW_HEIGHT = 40;
 export const NODE_ROW_HEIGHT = 30;
@@ -40,10 +34,14 @@ export interface RowViewProps {
   dropTarget: boolean;
   manage: boolean;
   selected: boolean;
+  /** The row's menu is open. */
+  menuOpen: boolean;
   actions: PanelActions;
   onSelectCollection(id: string, on: boolean): void;
   onToggle(row: TreeRow): void;
   onRowClick(row: TreeRow): void;
+  /** Opens the menu of the row with that key, or closes the open one (null). */
+  onMenu(rowKey: string | null): void;
   onDragStart(row: TreeRow, event: DragEvent): void;
   onDragOver(row: TreeRow, event: DragEvent): void;
   onDrop(row: TreeRow, event: DragEvent): void;
@@ -52,31 +50,90 @@ export interface RowViewProps {
 
 const stop = (event: { stopPropagation(): void }) => event.stopPropagation();
 
-function StarButton({ starred, onClick }: { starred: boolean; onClick(): void }) {
-  const label = starred ? 'Remove from Favorites' : 'Add to Favorites';
+function IconButton({ label, icon, className, onClick }: { label: string; icon: ReactNode; className?: string; onClick(): void }) {
   return (
-    <Tooltip title={label}>
-      <Button
-        size="small"
-        type="text"
-        aria-label={label}
-        className={starred ? 'tree-star is-starred' : 'tree-star'}
-        icon={starred ? <StarFilled /> : <StarOutlined />}
-        onClick={(event) => {
-          stop(event);
-          onClick();
-        }}
-      />
-    </Tooltip>
+    <button
+      type="button"
+      className={className == null ? 'tree-icon-button' : `tree-icon-button ${className}`}
+      aria-label={label}
+      title={label}
+      onClick={(event) => {
+        stop(event);
+        onClick();
+      }}
+    >
+      {icon}
+    </button>
   );
 }
 
-function MenuButton({ name, menu }: { name: string; menu: ReturnType<typeof nodeMenu> }) {
+function StarButton({ starred, onClick }: { starred: boolean; onClick(): void }) {
   return (
-    <Dropdown menu={menu} trigger={['click']}>
-      <Button size="small" type="text" aria-label={`Actions for ${name}`} icon={<MoreOutlined />} onClick={stop} />
+    <IconButton
+      label={starred ? 'Remove from Favorites' : 'Add to Favorites'}
+      className={starred ? 'tree-star is-starred' : 'tree-star'}
+      icon={starred ? <StarFilled /> : <StarOutlined />}
+      onClick={onClick}
+    />
+  );
+}
+
+interface MenuButtonProps {
+  name: string;
+  rowKey: string;
+  open: boolean;
+  menu(): MenuProps;
+  onMenu(rowKey: string | null): void;
+}
+
+function MenuButton({ name, rowKey, open, menu, onMenu }: MenuButtonProps) {
+  const button = <IconButton label={`Actions for ${name}`} icon={<More />} onClick={() => onMenu(open ? null : rowKey)} />;
+  if (!open) return button;
+  const { onClick, ...rest } = menu();
+  return (
+    <Dropdown
+      open
+      trigger={['click']}
+      onOpenChange={(next) => {
+        if (!next) onMenu(null);
+      }}
+      menu={{
+        ...rest,
+        onClick: (info) => {
+          onMenu(null);
+          onClick?.(info);
+        },
+      }}
+    >
+      {button}
     </Dropdown>
   );
+}
+
+/**
+ * The panel builds new row objects whenever the list changes (a folder opens, a key is typed);
+ * a row that shows the same node the same way need not render again.
+ */
+function sameRow(a: TreeRow, b: TreeRow): boolean {
+  if (a === b) return true;
+  if (a.kind !== b.kind || a.key !== b.key || a.depth !== b.depth) return false;
+  switch (a.kind) {
+    case 'collection':
+      return b.kind === 'collection' && a.collection === b.collection && a.expanded === b.expanded;
+    case 'folder':
+      return b.kind === 'folder' && a.node === b.node && a.expanded === b.expanded && a.collectionId === b.collectionId && a.parentId === b.parentId;
+    case 'request':
+      return b.kind === 'request' && a.node === b.node && a.collectionId === b.collectionId && a.parentId === b.parentId;
+    case 'empty':
+      return b.kind === 'empty' && a.collectionId === b.collectionId;
+  }
+}
+
+function sameProps(a: RowViewProps, b: RowViewProps): boolean {
+  for (const key of Object.keys(a) as Array<keyof RowViewProps>) {
+    if (key === 'row' ? !sameRow(a.row, b.row) : a[key] !== b[key]) return false;
+  }
+  return true;
 }
 
 /** One line of the collections tree: a card header, a folder, a request, or an empty card's note. */
@@ -134,38 +191,22 @@ export const TreeRowView = memo(function TreeRowView(props: RowViewProps) {
             onChange={(e) => props.onSelectCollection(collection.id, e.target.checked)}
           />
         ) : (
-          <Button
-            size="small"
-            type="text"
-            aria-label={row.expanded ? 'Collapse' : 'Expand'}
-            icon={row.expanded ? <CaretDownOutlined /> : <CaretRightOutlined />}
-            onClick={(event) => {
-              stop(event);
-              props.onToggle(row);
-            }}
-          />
+          <IconButton label={row.expanded ? 'Collapse' : 'Expand'} icon={row.expanded ? <CaretDown /> : <CaretRight />} onClick={() => props.onToggle(row)} />
         )}
-        <Tooltip title={collection.name} placement="topLeft">
-          <Typography.Text strong ellipsis className="tree-name">
-            {collection.name}
-          </Typography.Text>
-        </Tooltip>
-        {count > 0 && <Badge count={count} size="small" overflowCount={9999} className="tree-count" color="#8c8c8c" />}
+        <span className="tree-name is-strong" title={collection.name}>
+          {collection.name}
+        </span>
+        {count > 0 && <span className="tree-count">{count > 9999 ? '9999+' : count}</span>}
         <span className="tree-row-buttons">
           <StarButton starred={props.starred} onClick={() => actions.toggleStar(subject)} />
-          <Tooltip title="Add Request">
-            <Button
-              size="small"
-              type="text"
-              aria-label="Add Request"
-              icon={<PlusOutlined />}
-              onClick={(event) => {
-                stop(event);
-                actions.addItem(collection.id, null, 'request');
-              }}
-            />
-          </Tooltip>
-          <MenuButton name={collection.name} menu={collectionMenu(subject, actions)} />
+          <IconButton label="Add Request" icon={<Plus />} onClick={() => actions.addItem(collection.id, null, 'request')} />
+          <MenuButton
+            name={collection.name}
+            rowKey={row.key}
+            open={props.menuOpen}
+            onMenu={props.onMenu}
+            menu={() => collectionMenu(subject, actions)}
+          />
         </span>
       </div>
     );
@@ -192,25 +233,23 @@ export const TreeRowView = memo(function TreeRowView(props: RowViewProps) {
       {folder ? (
         <>
           <span className="tree-toggle" aria-hidden>
-            {row.expanded ? <CaretDownOutlined /> : <CaretRightOutlined />}
+            {row.expanded ? <CaretDown /> : <CaretRight />}
           </span>
-          {row.expanded ? <FolderOpenOutlined /> : <FolderOutlined />}
+          {row.expanded ? <FolderOpen /> : <FolderClosed />}
         </>
       ) : (
         <>
-          <FileTextOutlined className="tree-request-icon" />
-          <Tag color={methodColor(row.node.request.method)} className="tree-method">
+          <FileText />
+          <span className="tree-method" style={{ background: methodColor(row.node.request.method) }}>
             {row.node.request.method}
-          </Tag>
+          </span>
         </>
       )}
-      <Typography.Text ellipsis className="tree-name">
-        {row.node.name}
-      </Typography.Text>
+      <span className="tree-name">{row.node.name}</span>
       <span className="tree-row-buttons">
         <StarButton starred={props.starred} onClick={() => actions.toggleStar(subject)} />
-        <MenuButton name={row.node.name} menu={nodeMenu(subject, actions)} />
+        <MenuButton name={row.node.name} rowKey={row.key} open={props.menuOpen} onMenu={props.onMenu} menu={() => nodeMenu(subject, actions)} />
       </span>
     </div>
   );
-});
+}, sameProps);

@@ -163,21 +163,26 @@ export function usePanelActions(onAdded: (parentKey: string) => void) {
     [dispatch, flow, message, modal, onAdded, runExport],
   );
 
-  const dialogs = (
-    <>
-      <EditDialog subject={editing} onClose={() => setEditing(null)} />
-      <InfoDialog subject={showing} onClose={() => setShowing(null)} />
-      <MoveCopyDialog subject={moving} onClose={() => setMoving(null)} />
-      <SecretWarningDialog
-        warning={pendingExport?.warning ?? null}
-        onCancel={() => setPendingExport(null)}
-        onExport={() => {
-          const pending = pendingExport;
-          setPendingExport(null);
-          if (pending != null) void runExport(pending.collectionId, pending.requestId, pending.format);
-        }}
-      />
-    </>
+  // Kept as the same element while none of them changes: the panel renders again on every key
+  // typed into the search box, and closed dialogs need not.
+  const dialogs = useMemo(
+    () => (
+      <>
+        <EditDialog subject={editing} onClose={() => setEditing(null)} />
+        <InfoDialog subject={showing} onClose={() => setShowing(null)} />
+        <MoveCopyDialog subject={moving} onClose={() => setMoving(null)} />
+        <SecretWarningDialog
+          warning={pendingExport?.warning ?? null}
+          onCancel={() => setPendingExport(null)}
+          onExport={() => {
+            const pending = pendingExport;
+            setPendingExport(null);
+            if (pending != null) void runExport(pending.collectionId, pending.requestId, pending.format);
+          }}
+        />
+      </>
+    ),
+    [editing, showing, moving, pendingExport, runExport],
   );
 
   return { actions, dialogs };

@@ -1,5 +1,5 @@
 import { lazy, Suspense, useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
-import { Alert, App, Badge, Button, Checkbox, Empty, Flex, Input, List, Modal, Space, Tooltip, Typography } from 'antd';
+import { Alert, App, Badge, Button, Checkbox, Empty, Flex, List, Modal, Space, Tooltip, Typography } from 'antd';
 import {
   ApiOutlined,
   AppstoreOutlined,
@@ -32,6 +32,7 @@ import { ImportDialog } from '../exchange/import_dialog';
 import { ExportDialog } from '../exchange/export_dialog';
 import { rememberRecent, type RecentItem } from './recent_items';
 import { SIDEBAR_DEFAULT, SIDEBAR_MAX, SIDEBAR_MIN, clampSidebarWidth } from './sidebar_size';
+import { SidebarSearchBox, WithSearchText, useSearchTextHolder } from './sidebar_search';
 
 
 // The history panel carries the date range picker, the biggest piece of the sidebar's script;
@@ -61,7 +62,7 @@ export function Sidebar({ onNewRequest, settings }: SidebarProps) {
   const environments = useAppSelector((s) => s.environment.environments);
   const dispatch = useDispatch();
   const { message, modal } = App.useApp();
-  const [search, setSearch] = useState('');
+  const search = useSearchTextHolder();
 
   useEffect(() => {
     const timer = setTimeout(() => void loadHistoryPanel().catch(() => undefined), HISTORY_PREFETCH_DELAY_MS);
@@ -275,7 +276,7 @@ export function Sidebar({ onNewRequest, settings }: SidebarProps) {
       </Tooltip>
     ) : null;
 
-  const showWelcome = collections.length === 0 && environments.length === 0 && panel === 'collections' && search === '';
+  const showWelcome = collections.length === 0 && environments.length === 0 && panel === 'collections';
 
   return (
     <nav className={`app-sidebar ${dragWidth != null ? 'is-dragging' : ''}`} style={{ width }} aria-label="Sidebar" data-testid="sidebar">
@@ -296,16 +297,7 @@ export function Sidebar({ onNewRequest, settings }: SidebarProps) {
         </Space>
       </Flex>
       <div className="sidebar-section">
-        <Input.Search
-          allowClear
-          aria-label="Search panel"
-          placeholder={`Search ${PANEL_TITLES[panel].toLowerCase()}...`}
-          value={search}
-          onChange={(e) => setSearch(e.target.value)}
-          autoCapitalize="off"
-          autoCorrect="off"
-          spellCheck={false}
-        />
+        <SidebarSearchBox holder={search} placeholder={`Search ${PANEL_TITLES[panel].toLowerCase()}...`} />
         <Button block type="primary" icon={<PlusOutlined />} style={{ marginTop: 8 }} onClick={onNewRequest} data-testid="new-request">
           New Request
         </Button>
@@ -357,7 +349,7 @@ export function Sidebar({ onNewRequest, settings }: SidebarProps) {
         {panel === 'history' && (
           <ErrorBoundary fallback={<Typography.Text type="danger">Failed to load history</Typography.Text>}>
             <Suspense fallback={null}>
-              <HistoryPanel search={search} />
+              <WithSearchText holder={search}>{(text) => <HistoryPanel search={text} />}</WithSearchText>
             </Suspense>
           </ErrorBoundary>
         )}
@@ -368,12 +360,16 @@ export function Sidebar({ onNewRequest, settings }: SidebarProps) {
         )}
         {panel === 'collections' && (
           <ErrorBoundary fallback={<Typography.Text type="danger">Failed to load collections</Typography.Text>}>
-            <CollectionsPanel search={search} manage={manage} selected={selected} onSelect={select} />
+            <WithSearchText holder={search}>
+              {(text) => <CollectionsPanel search={text} manage={manage} selected={selected} onSelect={select} />}
+            </WithSearchText>
           </ErrorBoundary>
         )}
         {panel === 'environments' && (
           <ErrorBoundary fallback={<Typography.Text type="danger">Failed to load environments</Typography.Text>}>
-            <EnvironmentsPanel search={search} manage={manage} selected={selected} onSelect={select} />
+            <WithSearchText holder={search}>
+              {(text) => <EnvironmentsPanel search={text} manage={manage} selected={selected} onSelect={select} />}
+            </WithSearchText>
           </ErrorBoundary>
         )}
         {panel === 'openapi' && (
@@ -382,43 +378,49 @@ export function Sidebar({ onNewRequest, settings }: SidebarProps) {
           </ErrorBoundary>
         )}
         {showWelcome && !welcomeClosed && (
-          <div className="sidebar-welcome">
-            <Alert
-              type="info"
-              closable
-              onClose={() => setWelcomeClosed(true)}
-              message="Welcome to Vorlent"
-              description="Get started by creating a collection or importing existing API definitions."
-            />
-            {recentItems.length > 0 && (
-              <List
-                size="small"
-                header={<Typography.Text strong>Recent Items</Typography.Text>}
-                dataSource={recentItems}
-                renderItem={(item) => (
-                  <List.Item>
-                    <Space size={6}>
-                      {item.type === 'collection' ? <AppstoreOutlined /> : <EnvironmentOutlined />}
-                      <Typography.Text>{item.name}</Typography.Text>
-                      <Typography.Text type="secondary">{item.type}</Typography.Text>
-                      <Typography.Text type="secondary">{new Date(item.date).toLocaleDateString()}</Typography.Text>
-                    </Space>
-                  </List.Item>
-                )}
-              />
-            )}
-            <Flex vertical gap={8} style={{ marginTop: 12 }}>
-              <Button block icon={<AppstoreOutlined />} onClick={() => setDialog('addCollection')}>
-                Create New Collection
-              </Button>
-              <Button block icon={<ImportOutlined />} onClick={() => setDialog('import')}>
-                Import Collection
-              </Button>
-              <Button block icon={<EnvironmentOutlined />} onClick={() => setDialog('addEnvironment')}>
-                Create Environment
-              </Button>
-            </Flex>
-          </div>
+          <WithSearchText holder={search}>
+            {(text) =>
+              text === '' && (
+                <div className="sidebar-welcome">
+                  <Alert
+                    type="info"
+                    closable
+                    onClose={() => setWelcomeClosed(true)}
+                    message="Welcome to Vorlent"
+                    description="Get started by creating a collection or importing existing API definitions."
+                  />
+                  {recentItems.length > 0 && (
+                    <List
+                      size="small"
+                      header={<Typography.Text strong>Recent Items</Typography.Text>}
+                      dataSource={recentItems}
+                      renderItem={(item) => (
+                        <List.Item>
+                          <Space size={6}>
+                            {item.type === 'collection' ? <AppstoreOutlined /> : <EnvironmentOutlined />}
+                            <Typography.Text>{item.name}</Typography.Text>
+                            <Typography.Text type="secondary">{item.type}</Typography.Text>
+                            <Typography.Text type="secondary">{new Date(item.date).toLocaleDateString()}</Typography.Text>
+                          </Space>
+                        </List.Item>
+                      )}
+                    />
+                  )}
+                  <Flex vertical gap={8} style={{ marginTop: 12 }}>
+                    <Button block icon={<AppstoreOutlined />} onClick={() => setDialog('addCollection')}>
+                      Create New Collection
+                    </Button>
+                    <Button block icon={<ImportOutlined />} onClick={() => setDialog('import')}>
+                      Import Collection
+                    </Button>
+                    <Button block icon={<EnvironmentOutlined />} onClick={() => setDialog('addEnvironment')}>
+                      Create Environment
+                    </Button>
+                  </Flex>
+                </div>
+              )
+            }
+          </WithSearchText>
         )}
       </div>
       <div
