@@ -3,6 +3,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Page } from '@playwright/test';
 import { expect, test } from './serve_host';
+import { postmanCollection } from './big_collection';
 import { downloadedText, openApp, sidebarButton } from './sidebar_pages';
 
 function writeTemp(name: string, text: string): string {
@@ -21,26 +22,6 @@ const SHOP = {
   ],
   metadata: { exported: '2026-01-01T00:00:00.000Z' },
 };
-
-/** A Postman collection of `count` requests spread over folders of 100. */
-function postmanCollection(count: number): string {
-  const folders = Array.from({ length: Math.ceil(count / 100) }, (_, f) => ({
-    name: `Folder ${f}`,
-    item: Array.from({ length: Math.min(100, count - f * 100) }, (_, i) => ({
-      name: `Request ${f * 100 + i}`,
-      request: {
-        method: i % 2 === 0 ? 'GET' : 'POST',
-        header: [{ key: 'X-Trace', value: `t-${i}` }],
-        url: { raw: `http://127.0.0.1:9/items/${f * 100 + i}?page=1`, host: ['127', '0', '0', '1'], path: ['items', String(f * 100 + i)] },
-        body: i % 2 === 0 ? undefined : { mode: 'raw', raw: JSON.stringify({ n: i }) },
-      },
-    })),
-  }));
-  return JSON.stringify({
-    info: { name: 'Big', schema: 'https://schema.getpostman.com/json/collection/v2.1.0/collection.json' },
-    item: folders,
-  });
-}
 
 async function openImport(page: Page) {
   await sidebarButton(page, 'Import').click();
