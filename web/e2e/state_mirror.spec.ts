@@ -13,7 +13,7 @@ test('an edit in the page goes through the host store and survives a restart of 
   await urlInput.press('Tab');
   // The path parameter the host found in the committed URL shows up as a row.
   await page.getByRole('tab', { name: /Path/ }).click();
-  await expect(page.getByText('Preview URL:')).toBeVisible();
+  await expect(page.getByTestId('path-preview').getByText('Preview URL:')).toBeVisible();
 
   await page.getByTestId('theme-toggle').click();
   await expect(page.locator('html')).toHaveAttribute('data-theme', 'dark');

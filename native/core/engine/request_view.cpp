@@ -1,14 +1,39 @@
 #include "engine/request_view.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "engine/assembly.h"
 #include "engine/collection_flows.h"
 #include "engine/path_params.h"
 #include "secrets/names.h"
 #include "store/request_slice.h"
+#include "transport/query.h"
 
 namespace vorlent::engine {
+
+namespace {
+
+// Each name once: the editor shows one tag per parameter the user still has to fill.
+model::ordered_json missingPathParams(const model::RequestSpec& request) {
+  auto names = model::ordered_json::array();
+  for (std::string& name : findMissingPathParams(request.url, request.pathParams)) {
+    if (std::find(names.begin(), names.end(), name) == names.end())
+      names.push_back(std::move(name));
+  }
+  return names;
+}
+
+std::string queryPreview(const model::RequestSpec& request) {
+  const bool anyEnabled =
+      std::any_of(request.params.begin(), request.params.end(),
+                  [](const model::KeyValueRow& row) { return row.isEnabled(); });
+  if (!anyEnabled) return request.url;
+  return transport::appendQueryString(transport::stripQuery(request.url), request.params);
+}
+
+}  // namespace
 
 model::ordered_json requestView(const model::RequestSpec& request) {
   const bool authEffective = isAuthEffective(request.auth);
@@ -28,6 +53,8 @@ model::ordered_json requestView(const model::RequestSpec& request) {
   view["lockedBodyMode"] = locked ? model::ordered_json(*locked) : model::ordered_json(nullptr);
   view["sensitiveHeaders"] = std::move(sensitive);
   view["pathPreview"] = applyPathParams(request.url, request.pathParams);
+  view["missingPathParams"] = missingPathParams(request);
+  view["queryPreview"] = queryPreview(request);
   view["suggestedSaveName"] = suggestedSaveName(request.method, request.url);
   return view;
 }

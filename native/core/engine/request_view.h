@@ -17,6 +17,8 @@ namespace vorlent::engine {
 //   "lockedBodyMode": the one mode besides "none" a declared Content-Type allows, or null,
 //   "sensitiveHeaders": for each header row, whether its value is a credential to mask,
 //   "pathPreview": the URL with the path parameters that are sent filled in,
+//   "missingPathParams": the path parameter names no switched-on row gives a value, each once,
+//   "queryPreview": the URL with its query rebuilt from the switched-on query rows,
 //   "suggestedSaveName": the name the Save Request dialog offers
 // }
 model::ordered_json requestView(const model::RequestSpec& request);

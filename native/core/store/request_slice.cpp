@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "model/id.h"
@@ -69,6 +70,16 @@ TypedSlice<RequestSpec>::Handler appendRow(RowList<Row> list) {
     list(state).push_back(std::move(*row));
     return true;
   };
+}
+
+// A new query row gets a name of its own, so it is sent (and previewed) before anyone types one.
+bool addNumberedQueryParam(RequestSpec& state, const Json&) {
+  KeyValueRow row;
+  row.key = "param_" + std::to_string(state.params.size() + 1);
+  row.value = "";
+  row.enabled = true;
+  state.params.push_back(std::move(row));
+  return true;
 }
 
 template <typename Row>
@@ -316,6 +327,7 @@ std::map<std::string, TypedSlice<RequestSpec>::Handler, std::less<>> handlers() 
       {"request/setUrlAndExtractParams", setUrlAndExtractParams},
       {"request/addHeader", appendRow<KeyValueRow>(headers)},
       {"request/addQueryParam", appendRow<KeyValueRow>(params)},
+      {"request/addNumberedQueryParam", addNumberedQueryParam},
       {"request/addPathParam", appendRow<KeyValueRow>(pathParams)},
       {"request/updateHeader", replaceRow<KeyValueRow>(headers, "header")},
       {"request/updateQueryParam", replaceRow<KeyValueRow>(params, "param")},

@@ -136,5 +136,43 @@ TEST(RequestView, BodyLocksAndPathPreview) {
   }
 }
 
+TEST(RequestView, MissingPathParamsAndQueryPreview) {
+  struct Case {
+    const char* why;
+    const char* request;
+    Json missing;
+    const char* queryPreview;
+  };
+  const Case cases[] = {
+      {"no rows: every name is missing, each once, in URL order",
+       R"({"method": "GET", "url": "/u/{id}/p/{postId}/{id}?q={notOne}"})",
+       Json::array({"id", "postId"}), "/u/{id}/p/{postId}/{id}?q={notOne}"},
+      {"a switched-off row or an empty value does not fill a name",
+       R"({"method": "GET", "url": "/u/{id}/{tab}/{page}",
+           "pathParams": [{"key": "id", "value": "7", "enabled": true},
+                          {"key": "tab", "value": "x", "enabled": false},
+                          {"key": "page", "value": "", "enabled": true}]})",
+       Json::array({"tab", "page"}), "/u/{id}/{tab}/{page}"},
+      {"variables are not path parameters", R"({"method": "GET", "url": "{{base}}/u"})",
+       Json::array(), "{{base}}/u"},
+      {"switched-on rows replace the query typed into the URL",
+       R"({"method": "GET", "url": "/s?old=1#top",
+           "params": [{"key": "a b", "value": "c&d", "enabled": true},
+                      {"key": "off", "value": "1", "enabled": false},
+                      {"key": "", "value": "nameless", "enabled": true},
+                      {"key": "flag", "value": null}]})",
+       Json::array(), "/s?a%20b=c%26d&flag"},
+      {"only switched-off rows leave the URL as stored",
+       R"({"method": "GET", "url": "/s?old=1", "params": [{"key": "k", "value": "v", "enabled": false}]})",
+       Json::array(), "/s?old=1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    const Json view = requestView(requestOf(c.request));
+    EXPECT_EQ(view["missingPathParams"], c.missing);
+    EXPECT_EQ(view["queryPreview"], c.queryPreview);
+  }
+}
+
 }  // namespace
 }  // namespace vorlent::engine

@@ -122,6 +122,11 @@ TEST(RequestSlice, RowActions) {
        true,
        "/params/1",
        {{"key", "q"}, {"value", ""}, {"enabled", true}}},
+      {"request/addNumberedQueryParam",
+       "null",
+       true,
+       "/params/1",
+       {{"key", "param_2"}, {"value", ""}, {"enabled", true}}},
       {"request/updateQueryParam",
        R"j({"index": 0, "param": {"key": "k", "value": null}})j",
        true,
@@ -157,6 +162,18 @@ TEST(RequestSlice, RowActions) {
     EXPECT_EQ(slice.reduce({c.type, Json::parse(c.payload)}), c.applied);
     EXPECT_EQ(at(slice, c.pointer), c.expected);
   }
+}
+
+TEST(RequestSlice, NumberedQueryRowsCountTheRowsAlreadyThere) {
+  RequestSlice slice;
+  for (const char* expected : {"param_1", "param_2", "param_3"}) {
+    ASSERT_TRUE(slice.reduce({"request/addNumberedQueryParam", nullptr}));
+    EXPECT_EQ(at(slice, "/params").back(),
+              (Json{{"key", expected}, {"value", ""}, {"enabled", true}}));
+  }
+  ASSERT_TRUE(slice.reduce({"request/removeQueryParam", 0}));
+  ASSERT_TRUE(slice.reduce({"request/addNumberedQueryParam", nullptr}));
+  EXPECT_EQ(at(slice, "/params/2/key"), "param_3") << "numbered by count, not by the last name";
 }
 
 TEST(RequestSlice, FieldsBodyAuthAndSettings) {

@@ -95,6 +95,8 @@ export function sampleState(): AppState {
       lockedBodyMode: null,
       sensitiveHeaders: [],
       pathPreview: '',
+      missingPathParams: [],
+      queryPreview: '',
       suggestedSaveName: 'New Request',
     },
     collectionView: { starredRequestIds: [] },

@@ -1,4 +1,5 @@
-import { useState } from 'react';
+import { useRef, useState } from 'react';
+import type { TextAreaRef } from 'antd/es/input/TextArea';
 import { Alert, App, Button, Checkbox, Input, Modal, Radio, Select, Space, Typography } from 'antd';
 import { ApiOutlined, CodeOutlined, FolderOutlined, ImportOutlined, SendOutlined } from '@ant-design/icons';
 import { errorText } from '../../bridge/host_ipc';
@@ -123,6 +124,7 @@ export function ImportRequestDialog({ open, onClose }: Props) {
   const [collectionId, setCollectionId] = useState<string | undefined>(undefined);
   const [name, setName] = useState('');
   const [busy, setBusy] = useState(false);
+  const textBox = useRef<TextAreaRef | null>(null);
 
   const clear = () => {
     setText('');
@@ -193,6 +195,11 @@ export function ImportRequestDialog({ open, onClose }: Props) {
         </span>
       }
       onCancel={close}
+      // The dialog moves focus to itself once its opening animation ends, which overrides the
+      // text box's autofocus: hand it back then, so a paste goes straight in.
+      afterOpenChange={(opened) => {
+        if (opened) textBox.current?.focus();
+      }}
       destroyOnHidden
       footer={[
         <Button key="help" onClick={() => setShowHelp((shown) => !shown)}>
@@ -240,6 +247,7 @@ export function ImportRequestDialog({ open, onClose }: Props) {
           />
         )}
         <Input.TextArea
+          ref={textBox}
           autoFocus
           rows={10}
           className="import-request-text"

@@ -1,5 +1,5 @@
 import { useCallback, useState, type ReactNode } from 'react';
-import { App, AutoComplete, Button, Checkbox, Input, Table, Tooltip } from 'antd';
+import { App, AutoComplete, Button, Checkbox, Input, Table, Tag, Tooltip } from 'antd';
 import { DeleteOutlined, EyeInvisibleOutlined, EyeOutlined } from '@ant-design/icons';
 import { errorText } from '../../bridge/host_ipc';
 import { useDispatch, useDraft } from '../../state/hooks';
@@ -30,7 +30,10 @@ interface Props {
   valueSuggestions?: (key: string) => string[];
   /** Per row, whether the host counts its value as a credential, masked until revealed. */
   sensitive?: boolean[];
-  /** Path parameters have fixed names and no delete. */
+  /**
+   * Path parameters: the names come from the URL, so they are shown, not edited, and not
+   * deleted; a switched-on row without a value is flagged, since the request cannot be sent.
+   */
   fixedKeys?: boolean;
   deleteTooltip?: string;
   testId?: string;
@@ -68,11 +71,11 @@ export function KeyValueTable(props: Props) {
       ),
     },
     {
-      title: 'Key',
+      title: fixedKeys ? 'Parameter' : 'Key',
       key: 'key',
       render: (_: unknown, row: KeyValueRow, index: number) =>
         fixedKeys ? (
-          <span className="mono-text">{row.key}</span>
+          <Tag className="mono-tag">{row.key}</Tag>
         ) : (
           <DraftCell
             value={row.key}
@@ -113,7 +116,8 @@ export function KeyValueTable(props: Props) {
           <DraftCell
             value={value}
             label={`Value ${index + 1}`}
-            placeholder={props.valuePlaceholder ?? 'Value'}
+            placeholder={fixedKeys ? `Enter value for {${row.key}}` : (props.valuePlaceholder ?? 'Value')}
+            status={fixedKeys && row.enabled !== false && value === '' ? 'warning' : ''}
             password={sensitive && value === ''}
             suggestions={props.valueSuggestions?.(row.key)}
             commit={(next) => update(index, { ...row, value: next })}
@@ -184,10 +188,11 @@ interface DraftCellProps {
   suggestions?: string[] | undefined;
   password?: boolean;
   suffix?: ReactNode;
+  status?: '' | 'warning';
 }
 
 /** A text cell that keeps its own draft while the host catches up with the keystrokes. */
-export function DraftCell({ value, label, placeholder, commit, suggestions, password, suffix }: DraftCellProps) {
+export function DraftCell({ value, label, placeholder, commit, suggestions, password, suffix, status }: DraftCellProps) {
   const [draft, setDraft] = useDraft(value, commit);
   if (suggestions != null && suggestions.length > 0) {
     const lower = draft.toLowerCase();
@@ -212,6 +217,7 @@ export function DraftCell({ value, label, placeholder, commit, suggestions, pass
       aria-label={label}
       placeholder={placeholder}
       value={draft}
+      status={status ?? ''}
       spellCheck={false}
       onChange={(e) => setDraft(e.target.value)}
       suffix={suffix ?? <span />}

@@ -112,4 +112,45 @@ describe('the request panel renders the host verdicts', { timeout: 120_000 }, ()
     openTab('Path');
     expect(screen.getByText('/users/{id}', { selector: '.mono-text' })).toBeTruthy();
   });
+
+  it.each([
+    ['names only what the host lists', [{ key: 'id', value: '', enabled: true }], ['tab'], ['{tab}']],
+    ['says nothing when the host lists nothing', [{ key: 'id', value: '', enabled: true }], [], []],
+  ])('the missing path parameter warning %s', async (_why, rows, missing, tags) => {
+    await renderPanel((s) => {
+      s.request.url = '/users/{id}/{tab}';
+      s.request.pathParams = rows;
+      s.requestView.missingPathParams = missing;
+    });
+    openTab('Path');
+    const warning = screen.queryByText('Missing Path Parameters');
+    expect(warning != null).toBe(tags.length > 0);
+    const shown = [...document.querySelectorAll('.ant-alert .ant-tag')].map((tag) => tag.textContent);
+    expect(shown).toEqual(tags);
+  });
+
+  it('explains where path parameters come from when there are none', async () => {
+    await renderPanel((s) => {
+      s.request.url = '/users';
+      s.request.pathParams = [];
+    });
+    openTab('Path');
+    expect(screen.getByText('No Path Parameters')).toBeTruthy();
+    expect(screen.getByText('{paramName}')).toBeTruthy();
+  });
+
+  it('previews the query the host builds and asks the host to name a new row', async () => {
+    const fake = await renderPanel((s) => {
+      s.request.url = '/search?typed=1';
+      s.request.params = [{ key: 'q', value: 'a b', enabled: true }];
+      s.requestView.queryPreview = '/search?q=from-host';
+    });
+    expect(screen.getByTestId('params-preview').textContent).toBe('Preview URL: /search?q=from-host');
+    fireEvent.click(screen.getByRole('button', { name: /Add Parameter/ }));
+    await vi.waitFor(() =>
+      expect(fake.invoke).toHaveBeenCalledWith('dispatch', {
+        action: { type: 'request/addNumberedQueryParam', payload: null },
+      }),
+    );
+  });
 });

@@ -82,10 +82,11 @@ export function RequestPanel() {
 
 function ParamsTab() {
   const params = useAppSelector((s) => s.request.params);
+  const preview = useAppSelector((s) => s.requestView.queryPreview);
   const intent = useIntent();
   return (
     <div className="tab-body">
-      <Button icon={<PlusOutlined />} onClick={() => void intent({ type: 'request/addQueryParam', payload: { key: '', value: '' } })}>
+      <Button icon={<PlusOutlined />} onClick={() => void intent({ type: 'request/addNumberedQueryParam', payload: null })}>
         Add Parameter
       </Button>
       <KeyValueTable
@@ -96,6 +97,15 @@ function ParamsTab() {
         valuePlaceholder="Parameter value"
         deleteTooltip="Delete parameter"
       />
+      <UrlPreview url={preview} testId="params-preview" />
+    </div>
+  );
+}
+
+function UrlPreview({ url, testId }: { url: string; testId: string }) {
+  return (
+    <div className="url-preview" data-testid={testId}>
+      <Typography.Text type="secondary">Preview URL:</Typography.Text> <span className="mono-text break-all">{url}</span>
     </div>
   );
 }
@@ -103,29 +113,53 @@ function ParamsTab() {
 function PathTab() {
   const pathParams = useAppSelector((s) => s.request.pathParams);
   const url = useAppSelector((s) => s.request.url);
+  const missing = useAppSelector((s) => s.requestView.missingPathParams);
   const intent = useIntent();
   // Names come from the URL's {name} segments; keep the rows in step with it.
   useEffect(() => {
     void intent({ type: 'request/syncPathParamsFromUrl', payload: url });
   }, [url]);
   const preview = useAppSelector((s) => s.requestView.pathPreview);
+  if (pathParams.length === 0) {
+    return (
+      <div className="tab-body">
+        <Alert
+          type="info"
+          showIcon
+          message="No Path Parameters"
+          description={
+            <>
+              Path parameters are detected from <Typography.Text code>{'{paramName}'}</Typography.Text> patterns in the
+              URL, for example <Typography.Text code>{'https://api.example.com/users/{userId}/posts/{postId}'}</Typography.Text>.
+            </>
+          }
+        />
+      </div>
+    );
+  }
   return (
     <div className="tab-body">
-      {pathParams.length === 0 ? (
-        <Typography.Text type="secondary">
-          No path parameters. Write them into the URL as {'{name}'}, for example /users/{'{id}'}.
-        </Typography.Text>
-      ) : (
-        <>
-          <KeyValueTable
-            rows={pathParams}
-            fixedKeys
-            actions={{ update: 'request/updatePathParam', remove: 'request/removePathParam', rowKey: 'param' }}
-            valuePlaceholder="Parameter value"
-          />
-          <Typography.Text type="secondary">Preview URL:</Typography.Text> <span className="mono-text">{preview}</span>
-        </>
+      {missing.length > 0 && (
+        <Alert
+          type="warning"
+          showIcon
+          message="Missing Path Parameters"
+          description={
+            <>
+              The following path parameters need values:{' '}
+              {missing.map((name) => (
+                <Tag key={name} color="orange" className="mono-tag">{`{${name}}`}</Tag>
+              ))}
+            </>
+          }
+        />
       )}
+      <KeyValueTable
+        rows={pathParams}
+        fixedKeys
+        actions={{ update: 'request/updatePathParam', remove: 'request/removePathParam', rowKey: 'param' }}
+      />
+      <UrlPreview url={preview} testId="path-preview" />
     </div>
   );
 }

@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
+import { useCallback, useEffect, useState, type PointerEvent as ReactPointerEvent } from 'react';
 import { Button, Tabs, Tag, Tooltip, Typography } from 'antd';
 import { LayoutOutlined } from '@ant-design/icons';
 import { ErrorBoundary } from '../startup/error_boundary';
@@ -9,6 +9,7 @@ import { RequestPanel } from './request_panel';
 import { useSendState } from './send_context';
 import { MissingVariablesDialog } from './missing_variables_dialog';
 import { FavoritesList } from './favorites_list';
+import { fitSide, SPLIT_MIN } from './split_size';
 
 export type WorkspaceLayout = 'horizontal' | 'vertical' | 'tabs';
 
@@ -17,16 +18,39 @@ const NEXT_LAYOUT: Record<WorkspaceLayout, WorkspaceLayout> = { horizontal: 'ver
 
 const VIEWER_PREFETCH_DELAY_MS = 200;
 
-/** Keeps a dragged size strictly inside (min, max). */
-export function clampSplit(value: number, min: number, max: number): number {
-  return Math.min(max - 1, Math.max(min + 1, value));
+interface Size {
+  width: number;
+  height: number;
+}
+
+/** The size of the element the returned ref is put on, following it as it changes. */
+function useElementSize(): [(node: HTMLElement | null) => void, Size | null] {
+  const [node, setNode] = useState<HTMLElement | null>(null);
+  const [size, setSize] = useState<Size | null>(null);
+  useEffect(() => {
+    if (node == null) {
+      setSize(null);
+      return;
+    }
+    const measure = () => {
+      const box = node.getBoundingClientRect();
+      setSize((old) => (old?.width === box.width && old.height === box.height ? old : { width: box.width, height: box.height }));
+    };
+    measure();
+    if (typeof ResizeObserver === 'undefined') return;
+    const observer = new ResizeObserver(measure);
+    observer.observe(node);
+    return () => observer.disconnect();
+  }, [node]);
+  return [setNode, size];
 }
 
 export function RequestWorkspace({ dark }: { dark: boolean }) {
   const [layout, setLayout] = useState<WorkspaceLayout>('horizontal');
+  // What the user asked for; what is drawn also leaves the other side its minimum.
   const [requestWidth, setRequestWidth] = useState(() => Math.round(window.innerWidth / 2));
   const [responseHeight, setResponseHeight] = useState(() => Math.round(window.innerHeight * 0.4));
-  const container = useRef<HTMLDivElement | null>(null);
+  const [splitRef, split] = useElementSize();
   const send = useSendState();
 
   // Once the editor is on screen, so the first response does not wait for its viewers.
@@ -44,13 +68,24 @@ export function RequestWorkspace({ dark }: { dark: boolean }) {
     return () => window.removeEventListener('resize', onResize);
   }, []);
 
+  const fitWidth = useCallback(
+    (wanted: number, total: number) => fitSide(wanted, total, SPLIT_MIN.requestWidth, SPLIT_MIN.responseWidth),
+    [],
+  );
+  const fitHeight = useCallback(
+    (wanted: number, total: number) => fitSide(wanted, total, SPLIT_MIN.responseHeight, SPLIT_MIN.requestHeight),
+    [],
+  );
+  const shownRequestWidth = split == null ? requestWidth : fitWidth(requestWidth, split.width);
+  const shownResponseHeight = split == null ? responseHeight : fitHeight(responseHeight, split.height);
+
   const drag = (axis: 'x' | 'y') => (event: ReactPointerEvent<HTMLDivElement>) => {
     event.preventDefault();
-    const box = container.current?.getBoundingClientRect();
+    const box = event.currentTarget.parentElement?.getBoundingClientRect();
     if (box == null) return;
     const move = (e: PointerEvent) => {
-      if (axis === 'x') setRequestWidth(clampSplit(e.clientX - box.left, 200, window.innerWidth - 200));
-      else setResponseHeight(clampSplit(box.bottom - e.clientY, 100, window.innerHeight - 200));
+      if (axis === 'x') setRequestWidth(fitWidth(e.clientX - box.left, box.width));
+      else setResponseHeight(fitHeight(box.bottom - e.clientY, box.height));
     };
     const up = () => {
       window.removeEventListener('pointermove', move);
@@ -63,13 +98,14 @@ export function RequestWorkspace({ dark }: { dark: boolean }) {
   };
 
   const keyResize = (axis: 'x' | 'y') => (event: React.KeyboardEvent) => {
+    if (split == null) return;
     const step = event.shiftKey ? 50 : 10;
     if (axis === 'x' && (event.key === 'ArrowLeft' || event.key === 'ArrowRight')) {
       const delta = event.key === 'ArrowLeft' ? -step : step;
-      setRequestWidth((w) => clampSplit(w + delta, 200, window.innerWidth - 200));
+      setRequestWidth(fitWidth(shownRequestWidth + delta, split.width));
     } else if (axis === 'y' && (event.key === 'ArrowUp' || event.key === 'ArrowDown')) {
       const delta = event.key === 'ArrowUp' ? step : -step;
-      setResponseHeight((h) => clampSplit(h + delta, 100, window.innerHeight - 200));
+      setResponseHeight(fitHeight(shownResponseHeight + delta, split.height));
     }
   };
 
@@ -83,7 +119,7 @@ export function RequestWorkspace({ dark }: { dark: boolean }) {
   const favorites = <FavoritesList />;
 
   return (
-    <div className="request-workspace" ref={container} data-testid="request-workspace">
+    <div className="request-workspace" data-testid="request-workspace">
       <div className="workspace-bar">
         <Tooltip title={`Switch to ${LAYOUT_NAMES[NEXT_LAYOUT[layout]]}`}>
           <Button type="text" size="small" icon={<LayoutOutlined />} onClick={() => setLayout(NEXT_LAYOUT[layout])} data-testid="layout-toggle">
@@ -92,8 +128,8 @@ export function RequestWorkspace({ dark }: { dark: boolean }) {
         </Tooltip>
       </div>
       {layout === 'horizontal' && (
-        <div className="split split-horizontal">
-          <div className="split-request" style={{ width: requestWidth }}>
+        <div className="split split-horizontal" ref={splitRef}>
+          <div className="split-request" style={{ width: shownRequestWidth }}>
             <Tabs
               className="fill-tabs"
               items={[
@@ -120,7 +156,7 @@ export function RequestWorkspace({ dark }: { dark: boolean }) {
         </div>
       )}
       {layout === 'vertical' && (
-        <div className="split split-vertical">
+        <div className="split split-vertical" ref={splitRef}>
           <div className="split-request-top">
             <RequestPanel />
           </div>
@@ -133,7 +169,7 @@ export function RequestWorkspace({ dark }: { dark: boolean }) {
             onPointerDown={drag('y')}
             onKeyDown={keyResize('y')}
           />
-          <div className="split-response" style={{ height: responseHeight, flex: 'none' }}>
+          <div className="split-response" style={{ height: shownResponseHeight, flex: 'none' }}>
             {response}
           </div>
         </div>

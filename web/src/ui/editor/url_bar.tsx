@@ -42,6 +42,7 @@ export function UrlBar() {
   const environments = useAppSelector((s) => s.environment.environments);
   const activeId = useAppSelector((s) => s.environment.activeEnvironmentId);
   const active = environments.find((e) => e.id === activeId);
+  const environmentName = active?.name ?? 'No Environment';
   const { loading, send, cancel } = useSendState();
   const barrier = useIntentBarrier();
   const field = useRef<UrlFieldHandle | null>(null);
@@ -70,12 +71,13 @@ export function UrlBar() {
 
   return (
     <div className="url-bar" data-testid="url-bar">
-      <Space.Compact style={{ flex: 1, minWidth: 0 }}>
+      <Space.Compact className="url-bar-main">
         <Select
           aria-label="Method"
           data-testid="method-select"
           value={method}
-          style={{ width: 110 }}
+          className="method-select"
+          popupMatchSelectWidth={false}
           onChange={(value: string) => void dispatch({ type: 'request/setMethod', payload: value }).catch(fail)}
           options={METHODS.map((m) => ({
             value: m,
@@ -84,29 +86,39 @@ export function UrlBar() {
         />
         <UrlFieldMemo storedUrl={storedUrl} environment={active} handle={field} onSubmit={startSend} />
       </Space.Compact>
-      <Button
-        icon={<GlobalOutlined />}
-        className={active ? 'env-button-active' : ''}
-        onClick={() => setEnvOpen(true)}
-        data-testid="environment-button"
-      >
-        <span className="env-button-label">{active?.name ?? 'No Environment'}</span>
-      </Button>
-      <Tooltip title="Import Request">
-        <Button icon={<ImportOutlined />} aria-label="Import Request" onClick={() => setImportOpen(true)} />
-      </Tooltip>
-      <SaveRequestButton settle={settle} />
-      <Tooltip title="View full request details">
-        <Button icon={<EyeOutlined />} aria-label="View full request details" onClick={() => setPreviewOpen(true)} />
-      </Tooltip>
+      {/* Icons, with their words in tooltips and accessible names: the URL gets the row. */}
+      <Space.Compact className="url-bar-tools">
+        <Tooltip title={`Environment: ${environmentName}`}>
+          <Button
+            icon={<GlobalOutlined />}
+            className={`env-button ${active ? 'env-button-active' : ''}`}
+            onClick={() => setEnvOpen(true)}
+            aria-label={`Environment: ${environmentName}`}
+            data-testid="environment-button"
+          >
+            <span className="env-button-label">{environmentName}</span>
+          </Button>
+        </Tooltip>
+        <Tooltip title="Import Request">
+          <Button icon={<ImportOutlined />} aria-label="Import Request" onClick={() => setImportOpen(true)} />
+        </Tooltip>
+        <SaveRequestButton settle={settle} />
+        <Tooltip title="View full request details">
+          <Button icon={<EyeOutlined />} aria-label="View full request details" onClick={() => setPreviewOpen(true)} />
+        </Tooltip>
+      </Space.Compact>
       {loading ? (
-        <Button danger icon={<CloseCircleOutlined />} onClick={cancel} data-testid="cancel-button">
-          Cancel
-        </Button>
+        <Tooltip title="Cancel">
+          <Button danger className="url-bar-wordy" icon={<CloseCircleOutlined />} onClick={cancel} aria-label="Cancel" data-testid="cancel-button">
+            <span className="url-bar-word">Cancel</span>
+          </Button>
+        </Tooltip>
       ) : (
-        <Button type="primary" icon={<SendOutlined />} onClick={() => void startSend()} data-testid="send-button">
-          Send
-        </Button>
+        <Tooltip title="Send">
+          <Button type="primary" className="url-bar-wordy" icon={<SendOutlined />} onClick={() => void startSend()} aria-label="Send" data-testid="send-button">
+            <span className="url-bar-word">Send</span>
+          </Button>
+        </Tooltip>
       )}
       <EnvironmentDialogMemo open={envOpen} onClose={closeEnv} url={storedUrl} />
       <ImportRequestDialogMemo open={importOpen} onClose={closeImport} />
@@ -134,6 +146,9 @@ function UrlField({ storedUrl, environment, handle, onSubmit }: UrlFieldProps) {
   const [text, setText] = useState(storedUrl);
   const [focused, setFocused] = useState(false);
   const onFocusText = useRef(storedUrl);
+  // Escape leaves the field with the restored text, but the blur handler still sees the typed
+  // text of this render: it must not commit it.
+  const abandoning = useRef(false);
   const inputRef = useRef<HTMLInputElement | null>(null);
 
   // The stored URL wins whenever it changes: a load, a reset or another page.
@@ -174,8 +189,12 @@ function UrlField({ storedUrl, environment, handle, onSubmit }: UrlFieldProps) {
       void onSubmit();
     } else if (event.key === 'Escape') {
       event.preventDefault();
-      setText(onFocusText.current);
+      const restored = onFocusText.current;
+      abandoning.current = true;
+      setText(restored);
       inputRef.current?.blur();
+      abandoning.current = false;
+      if (restored !== storedUrl) void commit(restored);
     }
   };
 
@@ -210,7 +229,7 @@ function UrlField({ storedUrl, environment, handle, onSubmit }: UrlFieldProps) {
         }}
         onBlur={() => {
           setFocused(false);
-          if (text !== onFocusText.current) void commit(text);
+          if (!abandoning.current && text !== onFocusText.current) void commit(text);
         }}
         onKeyDown={onKeyDown}
         onPaste={onPaste}
