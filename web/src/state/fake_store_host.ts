@@ -96,6 +96,8 @@ export function sampleState(): AppState {
       sensitiveHeaders: [],
       pathPreview: '',
       suggestedSaveName: 'New Request',
+      missingVariables: [],
+      environmentActive: false,
     },
     collectionView: { starredRequestIds: [] },
     environmentView: { environmentId: null, name: '', rows: [] },
