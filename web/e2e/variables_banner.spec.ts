@@ -1,5 +1,5 @@
 import { expect, test } from './serve_host';
-import { openApp, sidebarButton } from './sidebar_pages';
+import { createEnvironment, openApp, sidebarButton } from './sidebar_pages';
 
 test('placeholders nothing defines are named above the tabs until the environment defines them', async ({
   page,
@@ -14,6 +14,7 @@ test('placeholders nothing defines are named above the tabs until the environmen
   await url.press('Tab');
   await expect(banner).toContainText('Missing environment variables: {{base}}, {{id}}');
   await expect(banner.locator('strong')).toHaveText('{{base}}, {{id}}');
+  await expect(banner.getByText(/^(Select an environment or create one with these variables\.|Set values in the Environments panel before sending\.)$/)).toBeVisible();
 
   // Closed, it stays closed for these names; a new missing name brings it back.
   await banner.getByRole('button', { name: 'Close' }).click();
@@ -25,7 +26,18 @@ test('placeholders nothing defines are named above the tabs until the environmen
   await banner.getByRole('button', { name: 'Open Environments' }).click();
   await expect(sidebarButton(page, 'Environments')).toHaveAttribute('aria-pressed', 'true');
 
-  await url.fill('http://127.0.0.1:1/plain');
+  // An environment that defines some of them, once active, leaves only the others listed.
+  await createEnvironment(page, 'Local', [
+    ['base', 'http://127.0.0.1:1'],
+    ['id', '7'],
+  ]);
+  const card = page.getByTestId('environment-card').filter({ hasText: 'Local' });
+  await card.click();
+  await expect(card.getByRole('button', { name: 'Active' })).toBeVisible();
+  await expect(banner).toContainText('Missing environment variables: {{tab}}');
+  await expect(banner).toContainText('Set values in the Environments panel before sending.');
+
+  await url.fill('{{base}}/users/{{id}}');
   await url.press('Tab');
   await expect(banner).toHaveCount(0);
 });
