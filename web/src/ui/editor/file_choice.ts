@@ -8,7 +8,8 @@ export interface ChosenFile {
   fileName: string;
 }
 
-function lastSegment(path: string): string {
+/** The file name a path ends in, whichever separator the system used. */
+export function lastSegment(path: string): string {
   const parts = path.includes('/') ? path.split('/') : path.split('\\');
   return parts[parts.length - 1] ?? path;
 }

@@ -40,7 +40,7 @@ import { BODY_MODES, authSummary, commonHeaders, headerValueSuggestions, HEADER_
 import { UrlBar } from './url_bar';
 import { ImportRequestDialog } from './import_request_dialog';
 import { MissingVariablesBanner } from './missing_variables_banner';
-import { AttachError, attachBrowserFile, chooseFile, type ChosenFile } from './file_choice';
+import { AttachError, attachBrowserFile, chooseFile, lastSegment, type ChosenFile } from './file_choice';
 
 function useIntent() {
   const dispatch = useDispatch();
@@ -441,7 +441,7 @@ function BinaryBody() {
   const intent = useIntent();
   const { message } = App.useApp();
   const [attaching, setAttaching] = useState<string | null>(null);
-  const name = path ? (path.includes('/') ? path.split('/') : path.split('\\')).pop() : null;
+  const name = path ? lastSegment(path) : null;
 
   // The file's bytes go to the host, which keeps a copy the send reads: a browser never tells
   // the page where a file lies.
