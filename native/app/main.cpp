@@ -125,6 +125,7 @@ int main(int argc, char** argv) {
 
   vorlent::bridge::CommandTable commands;
   vorlent::bridge::registerHostCommands(commands, {*dataDir});
+  vorlent::bridge::registerUploadCommands(commands, {*dataDir});
   // Made before the transport, so replies of sends still running at exit find it.
   vorlent::app::GlibExecutor executor;
   // Both shells serve only this machine, so the user's own network is a fair target for sends.

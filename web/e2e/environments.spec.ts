@@ -3,23 +3,9 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Page } from '@playwright/test';
 import { expect, test } from './serve_host';
-import { downloadedText, openApp, sidebarButton } from './sidebar_pages';
+import { createEnvironment, downloadedText, openApp, sidebarButton } from './sidebar_pages';
 
 const SECRET = 'tok-e2e-5c1d9b7a';
-
-async function createEnvironment(page: Page, name: string, rows: Array<[string, string]>) {
-  await page.getByRole('button', { name: 'Add Environment' }).first().click();
-  const dialog = page.getByRole('dialog', { name: 'Create New Environment' });
-  await dialog.getByLabel('Name', { exact: true }).fill(name);
-  for (const [index, [key, value]] of rows.entries()) {
-    if (index > 0) await dialog.getByRole('button', { name: 'Add Variable' }).click();
-    await dialog.getByLabel(`Variable name ${index + 1}`).fill(key);
-    await dialog.getByLabel(`Value ${index + 1}`).fill(value);
-  }
-  await dialog.getByRole('button', { name: 'Create Environment' }).click();
-  await expect(page.getByText(`Environment "${name}" created successfully`)).toBeVisible();
-  await expect(dialog).toBeHidden();
-}
 
 async function addVariable(page: Page, name: string, value: string) {
   await page.getByTestId('variables-tab').getByRole('button', { name: 'Add Variable' }).click();

@@ -17,3 +17,18 @@ export async function downloadedText(page: Page, start: () => Promise<void>): Pr
   const { readFileSync } = await import('node:fs');
   return { name: download.suggestedFilename(), text: readFileSync(path, 'utf8'), path };
 }
+
+/** Creates an environment through the Environments panel, which must be showing. */
+export async function createEnvironment(page: Page, name: string, rows: Array<[string, string]>) {
+  await page.getByRole('button', { name: 'Add Environment' }).first().click();
+  const dialog = page.getByRole('dialog', { name: 'Create New Environment' });
+  await dialog.getByLabel('Name', { exact: true }).fill(name);
+  for (const [index, [key, value]] of rows.entries()) {
+    if (index > 0) await dialog.getByRole('button', { name: 'Add Variable' }).click();
+    await dialog.getByLabel(`Variable name ${index + 1}`).fill(key);
+    await dialog.getByLabel(`Value ${index + 1}`).fill(value);
+  }
+  await dialog.getByRole('button', { name: 'Create Environment' }).click();
+  await expect(page.getByText(`Environment "${name}" created successfully`)).toBeVisible();
+  await expect(dialog).toBeHidden();
+}

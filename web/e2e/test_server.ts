@@ -2,9 +2,18 @@ import { createServer, type IncomingMessage, type Server, type ServerResponse } 
 import type { AddressInfo } from 'node:net';
 import { deflateSync } from 'node:zlib';
 
+/** One request that reached `/capture`, with its body exactly as it arrived. */
+export interface CapturedRequest {
+  method: string;
+  contentType: string | null;
+  body: Buffer;
+}
+
 export interface TestServer {
   /** http://127.0.0.1:<port> */
   origin: string;
+  /** What reached `/capture` so far, oldest first; it answers 200 with an empty JSON object. */
+  captured: CapturedRequest[];
   /** A loopback port nothing listens on, for refused connections. */
   closedPort: number;
   close(): Promise<void>;
@@ -61,8 +70,24 @@ function readBody(req: IncomingMessage): Promise<string> {
   });
 }
 
-async function handle(req: IncomingMessage, res: ServerResponse): Promise<void> {
+function readBytes(req: IncomingMessage): Promise<Buffer> {
+  return new Promise((resolve) => {
+    const chunks: Buffer[] = [];
+    req.on('data', (chunk: Buffer) => chunks.push(chunk));
+    req.on('end', () => resolve(Buffer.concat(chunks)));
+  });
+}
+
+async function handle(req: IncomingMessage, res: ServerResponse, captured: CapturedRequest[]): Promise<void> {
   const url = new URL(req.url ?? '/', 'http://127.0.0.1');
+  if (url.pathname === '/capture') {
+    // Kept as bytes: the echo below reads text and would hide what was rewritten on the way.
+    const bytes = await readBytes(req);
+    captured.push({ method: req.method ?? '', contentType: req.headers['content-type'] ?? null, body: bytes });
+    res.writeHead(200, { 'Content-Type': 'application/json' });
+    res.end('{}');
+    return;
+  }
   const body = await readBody(req);
   if (url.pathname === '/missing') {
     res.writeHead(404, { 'Content-Type': 'text/plain' });
@@ -114,13 +139,15 @@ function listen(server: Server): Promise<number> {
 }
 
 export async function startTestServer(): Promise<TestServer> {
-  const server = createServer((req, res) => void handle(req, res));
+  const captured: CapturedRequest[] = [];
+  const server = createServer((req, res) => void handle(req, res, captured));
   const port = await listen(server);
   const spare = createServer();
   const closedPort = await listen(spare);
   await new Promise<void>((resolve) => spare.close(() => resolve()));
   return {
     origin: `http://127.0.0.1:${port}`,
+    captured,
     closedPort,
     close: () =>
       new Promise<void>((resolve) => {

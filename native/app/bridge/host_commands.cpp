@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "engine/uploads.h"
 #include "platform/file_commands.h"
 #include "platform/kv_storage.h"
 #include "platform/path_commands.h"
@@ -88,6 +89,16 @@ void registerStorageCommands(CommandTable& table, const HostContext& context) {
 }
 
 }  // namespace
+
+// A file chosen in the browser arrives as bytes; the request then names the host's copy.
+void registerUploadCommands(CommandTable& table, const HostContext& context) {
+  table.add("upload_file", {{"name", ArgType::Text}, kContents},
+            [dataDir = context.appDataDir](const Args& a) -> Result<Json> {
+              auto stored = engine::storeUpload(dataDir, a.text("name"), a.text("contents"));
+              if (!stored) return Result<Json>(stored.error());
+              return Json{{"path", stored->path}, {"fileName", stored->fileName}};
+            });
+}
 
 void registerHostCommands(CommandTable& table, const HostContext& context) {
   registerFileCommands(table);

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 
 #include "engine/assembly.h"
 #include "engine/collection_flows.h"
 #include "engine/path_params.h"
+#include "engine/variables.h"
 #include "secrets/names.h"
 #include "store/request_slice.h"
 #include "transport/query.h"
@@ -25,6 +27,17 @@ model::ordered_json missingPathParams(const model::RequestSpec& request) {
   return names;
 }
 
+// The send flow refuses the request for the same list; the banner names each variable once.
+model::ordered_json distinctMissing(const model::RequestSpec& request,
+                                    const model::Environment* environment) {
+  auto names = model::ordered_json::array();
+  std::set<std::string, std::less<>> seen;
+  for (UnresolvedVariable& found : findUnresolvedVariables(request, environment)) {
+    if (seen.insert(found.variable).second) names.push_back(std::move(found.variable));
+  }
+  return names;
+}
+
 std::string queryPreview(const model::RequestSpec& request) {
   const bool anyEnabled =
       std::any_of(request.params.begin(), request.params.end(),
@@ -35,7 +48,8 @@ std::string queryPreview(const model::RequestSpec& request) {
 
 }  // namespace
 
-model::ordered_json requestView(const model::RequestSpec& request) {
+model::ordered_json requestView(const model::RequestSpec& request,
+                                const model::Environment* environment) {
   const bool authEffective = isAuthEffective(request.auth);
   bool manualAuthorization = false;
   auto sensitive = model::ordered_json::array();
@@ -56,6 +70,8 @@ model::ordered_json requestView(const model::RequestSpec& request) {
   view["missingPathParams"] = missingPathParams(request);
   view["queryPreview"] = queryPreview(request);
   view["suggestedSaveName"] = suggestedSaveName(request.method, request.url);
+  view["missingVariables"] = distinctMissing(request, environment);
+  view["environmentActive"] = environment != nullptr;
   return view;
 }
 

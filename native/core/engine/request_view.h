@@ -3,6 +3,7 @@
 // What the editor shows about the request beside its fields: the host's own rules, worked out
 // after every change and sent to the page with the `request` slice, so the page renders them
 // instead of deciding them a second time.
+#include "model/environment.h"
 #include "model/json_fwd.h"
 #include "model/request.h"
 
@@ -19,8 +20,13 @@ namespace vorlent::engine {
 //   "pathPreview": the URL with the path parameters that are sent filled in,
 //   "missingPathParams": the path parameter names no switched-on row gives a value, each once,
 //   "queryPreview": the URL with its query rebuilt from the switched-on query rows,
-//   "suggestedSaveName": the name the Save Request dialog offers
+//   "suggestedSaveName": the name the Save Request dialog offers,
+//   "missingVariables": each placeholder name the active environment (or its absence) leaves
+//                       in the request, once, in the order the send flow would list them,
+//   "environmentActive": whether an environment is active, which tells the user where to fix
+//                        the missing ones
 // }
-model::ordered_json requestView(const model::RequestSpec& request);
+model::ordered_json requestView(const model::RequestSpec& request,
+                                const model::Environment* environment = nullptr);
 
 }  // namespace vorlent::engine

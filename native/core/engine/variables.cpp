@@ -60,20 +60,30 @@ std::size_t jsonDepth(std::string_view text) {
   return deepest;
 }
 
-void substituteStrings(ordered_json& value, const VariableScope& scope) {
+// Answers whether any string took a value.
+bool substituteStrings(ordered_json& value, const VariableScope& scope) {
   if (value.is_string()) {
-    value = substituteVariables(value.get_ref<const std::string&>(), scope);
-  } else if (value.is_structured()) {
-    // Object keys are names the API defines, not data: only values are filled.
-    for (auto& member : value) substituteStrings(member, scope);
+    const auto& text = value.get_ref<const std::string&>();
+    std::string filled = substituteVariables(text, scope);
+    if (filled == text) return false;
+    value = std::move(filled);
+    return true;
   }
+  bool changed = false;
+  if (value.is_structured()) {
+    // Object keys are names the API defines, not data: only values are filled.
+    for (auto& member : value) changed = substituteStrings(member, scope) || changed;
+  }
+  return changed;
 }
 
 std::string substituteJsonBody(const std::string& text, const VariableScope& scope) {
   if (jsonDepth(text) <= kMaxJsonDepth) {
     ordered_json parsed = ordered_json::parse(text, nullptr, false);
     if (!parsed.is_discarded()) {
-      substituteStrings(parsed, scope);
+      // A body nothing is filled into goes out byte for byte, as the user wrote or pasted it;
+      // only a filled one is written again, so that quotes in the values are escaped.
+      if (!substituteStrings(parsed, scope)) return text;
       // A substituted value may carry bytes that are not UTF-8; they become U+FFFD rather than
       // losing the whole body.
       return parsed.dump(2, ' ', false, ordered_json::error_handler_t::replace);

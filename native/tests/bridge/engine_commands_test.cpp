@@ -158,11 +158,11 @@ TEST_F(EngineCommandsTest, BodiesStayOutOfTheMirrorAndComeByCommand) {
   }
 }
 
-TEST_F(EngineCommandsTest, TheRequestViewTravelsWithTheRequestAtItsRevision) {
+TEST_F(EngineCommandsTest, TheRequestViewTravelsWithTheRequestAndTheEnvironment) {
   const auto snapshot = table.call("store_snapshot", Json::object());
   ASSERT_TRUE(snapshot.ok());
   EXPECT_EQ(snapshot->at("state").at("requestView").at("bodyAllowed"), false);
-  EXPECT_EQ(snapshot->at("revisions").at("requestView"), snapshot->at("revisions").at("request"));
+  const auto viewRevision = snapshot->at("revisions").at("requestView").get<std::uint64_t>();
 
   const auto reply = table.call(
       "dispatch", Json{{"action",
@@ -170,7 +170,26 @@ TEST_F(EngineCommandsTest, TheRequestViewTravelsWithTheRequestAtItsRevision) {
                          {"payload", {{"key", "Content-Type"}, {"value", "application/json"}}}}}});
   ASSERT_TRUE(reply.ok()) << reply.message();
   EXPECT_EQ(reply->at("slices").at("requestView").at("lockedBodyMode"), "json");
-  EXPECT_EQ(reply->at("revisions").at("requestView"), reply->at("revisions").at("request"));
+  EXPECT_GT(reply->at("revisions").at("requestView").get<std::uint64_t>(), viewRevision);
+
+  // Whether a placeholder is missing depends on the environment the user picks.
+  ASSERT_TRUE(table
+                  .call("dispatch",
+                        Json{{"action", {{"type", "request/setUrl"}, {"payload", "{{base}}/a"}}}})
+                  .ok());
+  const auto picked = table.call(
+      "dispatch",
+      Json{
+          {"action",
+           {{"type", "environment/addEnvironment"},
+            {"payload", {{"id", "e1"}, {"name", "Dev"}, {"variables", {{"base", "http://x"}}}}}}}});
+  ASSERT_TRUE(picked.ok()) << picked.message();
+  const auto active = table.call(
+      "dispatch",
+      Json{{"action", {{"type", "environment/setActiveEnvironment"}, {"payload", "e1"}}}});
+  ASSERT_TRUE(active.ok()) << active.message();
+  EXPECT_EQ(active->at("slices").at("requestView").at("missingVariables"), Json::array());
+  EXPECT_EQ(active->at("slices").at("requestView").at("environmentActive"), true);
 
   const auto unrelated =
       table.call("dispatch", Json{{"action", {{"type", "ui/setTheme"}, {"payload", "dark"}}}});
@@ -190,6 +209,8 @@ TEST_F(EngineCommandsTest, EveryCommandThePageMayCallIsRegistered) {
   ExchangeCommands exchange{*app.store, executor, transport};
   exchange.registerCommands(table);
   registerHostCommands(table, {std::filesystem::path(::testing::TempDir()) / "declared-commands"});
+  registerUploadCommands(table,
+                         {std::filesystem::path(::testing::TempDir()) / "declared-commands"});
   // The desktop window and each shell's dialog provider add these themselves.
   const std::set<std::string> byTheShell = {"dialog_open", "dialog_save", "window_close_ready"};
   const auto declared = store::WireContract::embedded().commandNames();

@@ -30,10 +30,10 @@ class HostCommandsTest : public ::testing::Test {
 
 TEST_F(HostCommandsTest, ExposesTheSeventeenHostCommands) {
   const std::vector<std::string> expected{
-      "create_dir",      "get_folder_mtime", "get_stored_data",    "join_path",
-      "normalize_path",  "open_folder",      "path_exists",        "read_binary_file",
-      "read_dir",        "read_file",        "remove_dir",         "remove_file",
-      "remove_stored_data", "resolve_child", "set_stored_data",    "write_binary_file",
+      "create_dir",         "get_folder_mtime", "get_stored_data", "join_path",
+      "normalize_path",     "open_folder",      "path_exists",     "read_binary_file",
+      "read_dir",           "read_file",        "remove_dir",      "remove_file",
+      "remove_stored_data", "resolve_child",    "set_stored_data", "write_binary_file",
       "write_file"};
   EXPECT_EQ(table.names(), expected);
 }
@@ -65,8 +65,9 @@ TEST_F(HostCommandsTest, FilesRoundTripThroughTheTable) {
     EXPECT_EQ(entry["is_dir"].get<bool>(), entry["name"] == "a");
   }
   EXPECT_EQ(call("path_exists", {{"path", dir + "/missing"}}).value(), Json(false));
-  EXPECT_EQ(call("join_path", {{"base", "/w"}, {"parts", {"collections", "api/users.json"}}}).value(),
-            Json("/w/collections/api/users.json"));
+  EXPECT_EQ(
+      call("join_path", {{"base", "/w"}, {"parts", {"collections", "api/users.json"}}}).value(),
+      Json("/w/collections/api/users.json"));
   EXPECT_EQ(call("read_file", {{"path", dir + "/missing"}}).message(), "No such file or directory");
 }
 
@@ -78,6 +79,22 @@ TEST_F(HostCommandsTest, StorageAnswersNullThenTheStoredText) {
   EXPECT_TRUE(fs::exists(root / "data" / "storage" / "persist_root.json"));
   ASSERT_TRUE(call("remove_stored_data", {{"key", "persist:root"}}).ok());
   EXPECT_EQ(call("get_stored_data", {{"key", "persist:root"}}).value(), Json(nullptr));
+}
+
+TEST_F(HostCommandsTest, UploadKeepsTheBytesInsideTheDataFolder) {
+  registerUploadCommands(table, {root / "data"});
+  // "\0\xFF<>" as Base64: bytes that are not text arrive unchanged.
+  auto reply = call("upload_file", {{"name", "../../work/x.bin"}, {"contents", "AP88Pg=="}});
+  ASSERT_TRUE(reply.ok()) << reply.message();
+  const fs::path stored(reply.value().at("path").get<std::string>());
+  EXPECT_EQ(reply.value().at("fileName"), "x.bin");
+  EXPECT_EQ(stored.parent_path().parent_path(), root / "data" / "uploads");
+  std::ifstream in(stored, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(bytes, std::string("\0\xFF<>", 4));
+  EXPECT_FALSE(fs::exists(root / "work" / "x.bin"));
+
+  EXPECT_FALSE(call("upload_file", {{"name", "a"}, {"contents", "not base64!"}}).ok());
 }
 
 }  // namespace

@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+
+#include "engine/derived_views.h"
+#include "store/app_store.h"
+#include "store/ui_mirror.h"
 
 namespace vorlent::engine {
 namespace {
@@ -172,6 +177,70 @@ TEST(RequestView, MissingPathParamsAndQueryPreview) {
     EXPECT_EQ(view["missingPathParams"], c.missing);
     EXPECT_EQ(view["queryPreview"], c.queryPreview);
   }
+}
+
+TEST(RequestView, MissingVariablesNameEachPlaceholderTheEnvironmentLeaves) {
+  const auto env = model::parseEnvironment(Json::parse(
+      R"({"id": "e1", "name": "Dev", "variables": {"base": "http://a.test", "empty": ""}})"));
+  ASSERT_TRUE(env.ok());
+  struct Case {
+    const char* why;
+    const char* request;
+    bool withEnvironment;
+    Json missing;
+  };
+  const Case cases[] = {
+      {"nothing active: every placeholder of the URL",
+       R"({"method": "GET", "url": "{{base}}/users/{{ id }}"})", false,
+       Json::parse(R"(["base", "id"])")},
+      {"defined names are not missing, an empty value counts as defined",
+       R"({"method": "GET", "url": "{{base}}/{{empty}}/{{id}}"})", true, Json::parse(R"(["id"])")},
+      {"each name once, in the order URL, headers, params, body, credentials",
+       R"({"method": "POST", "url": "{{host}}/x",
+           "headers": [{"key": "X-{{k}}", "value": "{{token}}", "enabled": false}],
+           "params": [{"key": "q", "value": "{{host}}", "enabled": true}],
+           "bodyType": "json", "body": {"json": "{\"a\": {{n}}}"},
+           "auth": {"type": "bearer", "bearerToken": "{{token}}"}})",
+       true, Json::parse(R"(["host", "k", "token", "n"])")},
+      {"a body mode that is not sent is not read",
+       R"({"method": "POST", "url": "/x", "bodyType": "none", "body": {"raw": "{{r}}"}})", true,
+       Json::array()},
+      {"form rows are sent as written",
+       R"({"method": "POST", "url": "/x", "bodyType": "form-data",
+           "body": {"formData": [{"key": "a", "value": "{{f}}", "type": "text"}]}})",
+       true, Json::array()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    const Json view = requestView(requestOf(c.request), c.withEnvironment ? &env.value() : nullptr);
+    EXPECT_EQ(view["missingVariables"], c.missing);
+    EXPECT_EQ(view["environmentActive"], c.withEnvironment);
+  }
+}
+
+// The page's copy hears of a new verdict when the environment changes, not only the request.
+TEST(RequestView, MirrorSendsItAgainWhenTheActiveEnvironmentChanges) {
+  store::AppStore app = store::createAppStore([] { return 1'700'000'000'000; });
+  store::UiMirror mirror(*app.store);
+  deriveViews(mirror, *app.store);
+  (void)mirror.snapshot();
+  (void)mirror.takeChanges();
+
+  const auto missingAfter = [&](store::Action action) -> std::optional<Json> {
+    app.store->dispatch(std::move(action));
+    const Json changes = mirror.takeChanges();
+    if (changes.is_null() || !changes["slices"].contains("requestView")) return std::nullopt;
+    return changes["slices"]["requestView"]["missingVariables"];
+  };
+
+  EXPECT_EQ(missingAfter({"request/setUrl", "{{base}}/users"}), Json::parse(R"(["base"])"));
+  EXPECT_EQ(missingAfter({"environment/addEnvironment",
+                          Json::parse(R"({"id": "e1", "name": "Dev", "variables": {}})")}),
+            Json::parse(R"(["base"])"));
+  EXPECT_EQ(missingAfter({"environment/setActiveEnvironment", "e1"}), Json::parse(R"(["base"])"));
+  EXPECT_EQ(missingAfter({"environment/addVariable",
+                          Json::parse(R"({"environmentId": "e1", "key": "base", "value": "x"})")}),
+            Json::array());
 }
 
 }  // namespace

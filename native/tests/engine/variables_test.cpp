@@ -283,8 +283,11 @@ TEST(EngineVariables, JsonBodiesAreWalkedOrSubstitutedAsText) {
       {R"({"{{id}}":["{{id}}",{"x":"{{missing}}"},true,null]})",
        "{\n  \"{{id}}\": [\n    \"7\",\n    {\n      \"x\": \"{{missing}}\"\n    },\n    true,\n"
        "    null\n  ]\n}"},
-      // Re-serialised even without placeholders.
-      {R"({"a":[]})", "{\n  \"a\": []\n}"},
+      // Nothing filled in: sent as written, layout and all.
+      {R"({"a":[]})", R"({"a":[]})"},
+      {"{\"x\":1,\n\t\"y\" : [ 1.50, \"z\" ]}", "{\"x\":1,\n\t\"y\" : [ 1.50, \"z\" ]}"},
+      {R"({"{{id}}": 1})", R"({"{{id}}": 1})"},
+      {R"({"x": "{{unknown}}"})", R"({"x": "{{unknown}}"})"},
       {R"("{{id}}")", R"("7")"},
   };
   for (const auto& c : cases) {

@@ -524,6 +524,33 @@ TEST(CurlParse, Bodies) {
   EXPECT_EQ(parsed.body.urlencoded, (std::vector<KeyValueRow>{row("a", "1"), row("b", "100%")}));
 }
 
+// The data text is the body the editor sends: never validated, re-indented or re-escaped.
+TEST(CurlParse, DataTextIsKeptAsPasted) {
+  const struct {
+    const char* command;
+    const char* bodyType;
+    const char* text;
+  } cases[] = {
+      {R"(curl -X POST http://127.0.0.1/a -H 'Content-Type: application/json' -d '{"x":1}')",
+       "json", R"({"x":1})"},
+      {"curl http://127.0.0.1/a -H 'content-type: application/json; charset=utf-8' "
+       "--data-raw '{ \"x\" :\n  [1.50, \"\\u00e9\"] }'",
+       "json", "{ \"x\" :\n  [1.50, \"\\u00e9\"] }"},
+      {"curl http://127.0.0.1/a -H 'Content-Type: application/json' -d '{x: 1,}'", "json",
+       "{x: 1,}"},
+      {R"(curl http://127.0.0.1/a --data-binary '[1,2]')", "json", "[1,2]"},
+      {R"(curl http://127.0.0.1/a -H 'Content-Type: text/plain' -d '{"x":1}')", "json",
+       R"({"x":1})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    const auto parsed = parseOne(c.command);
+    EXPECT_EQ(parsed.method, "POST");
+    ASSERT_EQ(parsed.bodyType, c.bodyType);
+    EXPECT_EQ(parsed.body.json, c.text);
+  }
+}
+
 TEST(CurlParse, Naming) {
   struct Case {
     std::string command;

@@ -21,6 +21,7 @@ import type {
   StateChanges,
   StoreAction,
   StoreSnapshot,
+  UploadedFile,
 } from '../generated/wire';
 
 // The host commands the page calls. Their argument and reply shapes come from the schema, so
@@ -89,6 +90,11 @@ export function saveFileDialog(options: SaveDialogOptions): Promise<string | nul
 
 export function writeTextFile(path: string, contents: string): Promise<void> {
   return call('write_file', { path, contents }).then(() => undefined);
+}
+
+/** Hands a file's bytes (Base64) to the host, which keeps a copy; answers where it lies. */
+export function uploadFile(name: string, base64: string): Promise<UploadedFile> {
+  return call('upload_file', { name, contents: base64 });
 }
 
 export function writeBinaryFile(path: string, base64: string): Promise<void> {

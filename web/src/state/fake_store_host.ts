@@ -98,6 +98,8 @@ export function sampleState(): AppState {
       missingPathParams: [],
       queryPreview: '',
       suggestedSaveName: 'New Request',
+      missingVariables: [],
+      environmentActive: false,
     },
     collectionView: { starredRequestIds: [] },
     environmentView: { environmentId: null, name: '', rows: [] },

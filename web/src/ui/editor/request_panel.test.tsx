@@ -153,4 +153,30 @@ describe('the request panel renders the host verdicts', { timeout: 120_000 }, ()
       }),
     );
   });
+
+  it.each([
+    [false, 'Select an environment or create one with these variables.'],
+    [true, 'Set values in the Environments panel before sending.'],
+  ])('names the variables the host finds missing (an environment active: %s)', async (active, description) => {
+    // The URL holds no placeholder at all: the list is the host's, not read from the fields.
+    await renderPanel((s) => {
+      s.request.url = 'http://127.0.0.1/plain';
+      s.requestView.missingVariables = ['base', 'token'];
+      s.requestView.environmentActive = active;
+    });
+    expect(screen.getByText('{{base}}, {{token}}', { selector: 'strong' })).toBeTruthy();
+    expect(screen.getByText(description)).toBeTruthy();
+    const opened = vi.fn();
+    window.addEventListener('vorlent:open-environments-panel', opened);
+    fireEvent.click(screen.getByRole('button', { name: 'Open Environments' }));
+    window.removeEventListener('vorlent:open-environments-panel', opened);
+    expect(opened).toHaveBeenCalledTimes(1);
+  });
+
+  it('shows no banner while nothing is missing', async () => {
+    await renderPanel((s) => {
+      s.request.url = '{{base}}/users';
+    });
+    expect(screen.queryByText(/Missing environment variables/)).toBeNull();
+  });
 });

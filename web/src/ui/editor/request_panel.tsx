@@ -23,15 +23,24 @@ import {
   Table,
   Checkbox,
 } from 'antd';
-import { CopyOutlined, DeleteOutlined, InboxOutlined, PlusOutlined, FileOutlined, ImportOutlined } from '@ant-design/icons';
+import {
+  CopyOutlined,
+  DeleteOutlined,
+  InboxOutlined,
+  LoadingOutlined,
+  PlusOutlined,
+  FileOutlined,
+  ImportOutlined,
+} from '@ant-design/icons';
 import { errorText } from '../../bridge/host_ipc';
-import { openFileDialog } from '../../bridge/commands';
 import { useAppSelector, useDispatch, useDraft } from '../../state/hooks';
 import type { AuthConfig, BodyType, FormDataRow, RequestSettings, StoreAction } from '../../state/types';
 import { DraftCell, KeyValueTable } from './key_value_table';
 import { BODY_MODES, authSummary, commonHeaders, headerValueSuggestions, HEADER_NAMES } from './request_rules';
 import { UrlBar } from './url_bar';
 import { ImportRequestDialog } from './import_request_dialog';
+import { MissingVariablesBanner } from './missing_variables_banner';
+import { AttachError, attachBrowserFile, chooseFile, lastSegment, type ChosenFile } from './file_choice';
 
 function useIntent() {
   const dispatch = useDispatch();
@@ -63,6 +72,7 @@ export function RequestPanel() {
   return (
     <div className="request-panel" data-testid="request-panel">
       <UrlBar />
+      <MissingVariablesBanner />
       <Tabs
         className="request-tabs"
         defaultActiveKey="params"
@@ -321,16 +331,20 @@ function FormDataBody() {
   const update = (index: number, data: FormDataRow) => dispatch({ type: 'request/updateFormData', payload: { index, data } });
 
   const pick = async (index: number, row: FormDataRow) => {
+    let chosen: ChosenFile | null;
     try {
-      const chosen = await openFileDialog({ title: 'Select File', multiple: false });
-      const path = Array.isArray(chosen) ? chosen[0] : chosen;
-      if (path == null) return;
-      const parts = path.includes('/') ? path.split('/') : path.split('\\');
-      await update(index, { ...row, value: path, fileName: parts[parts.length - 1] ?? path });
+      chosen = await chooseFile('Select File');
     } catch (error) {
+      if (error instanceof AttachError) {
+        void message.error(error.message);
+        return;
+      }
       console.error('Failed to open file dialog:', error);
       void message.error('Failed to open file picker');
+      return;
     }
+    if (chosen == null) return;
+    await update(index, { ...row, value: chosen.path, fileName: chosen.fileName }).catch(() => undefined);
   };
 
   return (
@@ -457,13 +471,33 @@ function UrlEncodedBody() {
 }
 
 function BinaryBody() {
-  const [name, setName] = useState<string | null>(null);
+  const path = useAppSelector((s) => s.request.body.binaryPath);
+  const intent = useIntent();
+  const { message } = App.useApp();
+  const [attaching, setAttaching] = useState<string | null>(null);
+  const name = path ? lastSegment(path) : null;
+
+  // The file's bytes go to the host, which keeps a copy the send reads: a browser never tells
+  // the page where a file lies.
+  const attach = async (file: File) => {
+    setAttaching(file.name);
+    try {
+      const chosen = await attachBrowserFile(file);
+      await intent({ type: 'request/setBinaryPath', payload: chosen.path });
+    } catch (error) {
+      void message.error(errorText(error));
+    } finally {
+      setAttaching(null);
+    }
+  };
+
   return (
     <Upload.Dragger
       multiple={false}
       showUploadList={false}
+      disabled={attaching != null}
       beforeUpload={(file) => {
-        setName(file.name);
+        void attach(file);
         return false;
       }}
     >
@@ -472,7 +506,23 @@ function BinaryBody() {
       </p>
       <p className="ant-upload-text">Click or drag file to this area to upload</p>
       <p className="ant-upload-hint">Support for a single file upload. The file will be sent as binary data.</p>
-      {name && <Tag>{name}</Tag>}
+      {attaching != null ? (
+        <Tag icon={<LoadingOutlined />}>{attaching}</Tag>
+      ) : (
+        name && (
+          <Tag
+            data-testid="binary-file"
+            closable
+            onClose={(e) => {
+              e.preventDefault();
+              e.stopPropagation();
+              void intent({ type: 'request/setBinaryPath', payload: '' });
+            }}
+          >
+            {name}
+          </Tag>
+        )
+      )}
     </Upload.Dragger>
   );
 }

@@ -272,7 +272,8 @@ export function HistoryPanel({ search }: { search: string }) {
         </div>
       )}
       <HistoryDetails entry={details} onClose={() => setDetails(null)} />
-      <NotesDialog entry={notesFor} onClose={() => setNotesFor(null)} />
+      {/* Mounted per opening, so the text box starts from the notes stored at that moment. */}
+      {notesFor != null && <NotesDialog key={notesFor.id} entry={notesFor} onClose={() => setNotesFor(null)} />}
     </div>
   );
 }
@@ -387,20 +388,20 @@ function HistoryRow({ entry, now, selecting, selected, ...on }: RowProps) {
   );
 }
 
-function NotesDialog({ entry, onClose }: { entry: HistoryEntry | null; onClose(): void }) {
+function NotesDialog({ entry, onClose }: { entry: HistoryEntry; onClose(): void }) {
   const dispatch = useDispatch();
   const { message } = App.useApp();
-  const [notes, setNotes] = useState('');
+  // Filled at once rather than when the opening animation ends: text typed or pasted during
+  // the animation would otherwise be replaced by the old notes and lost on Save.
+  const [notes, setNotes] = useState(entry.notes ?? '');
   return (
     <Modal
-      open={entry != null}
+      open
       title="Add Notes"
       okText="Save"
       cancelText="Cancel"
-      afterOpenChange={(open) => open && setNotes(entry?.notes ?? '')}
       onCancel={onClose}
       onOk={() => {
-        if (entry == null) return;
         dispatch({ type: 'history/updateEntryNotes', payload: { id: entry.id, notes } })
           .then(onClose)
           .catch((error: unknown) => void message.error(errorText(error)));
