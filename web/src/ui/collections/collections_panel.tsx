@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState, type DragEvent, type KeyboardEvent } from 'react';
+import { memo, useCallback, useEffect, useMemo, useRef, useState, type DragEvent, type KeyboardEvent } from 'react';
 import { useVirtualizer } from '@tanstack/react-virtual';
 import { Button, Empty, Typography } from 'antd';
 import { moveOrCopyNode } from '../../bridge/commands';
@@ -41,8 +41,12 @@ function subjectOf(row: TreeRow, collection: Collection): Subject | null {
 
 const addTo = (set: ReadonlySet<string>, id: string) => (set.has(id) ? set : new Set(set).add(id));
 
-/** Every collection as a card with its tree; only the rows on screen are rendered. */
-export function CollectionsPanel({ search, manage, selected, onSelect }: CollectionsPanelProps) {
+/**
+ * Every collection as a card with its tree; only the rows on screen are rendered. Memoised: the
+ * sidebar renders it again with the same props on every key typed into its search box, before
+ * the search text itself arrives.
+ */
+export const CollectionsPanel = memo(function CollectionsPanel({ search, manage, selected, onSelect }: CollectionsPanelProps) {
   const collections = useAppSelector((s) => s.collection.collections);
   const activeCollectionId = useAppSelector((s) => s.collection.activeCollectionId);
   const activeItemId = useAppSelector((s) => s.collection.activeItemId);
@@ -83,7 +87,8 @@ export function CollectionsPanel({ search, manage, selected, onSelect }: Collect
     getScrollElement: () => scroller.current,
     estimateSize: (index) => rowHeight(rows[index]!),
     getItemKey: (index) => rows[index]!.key,
-    overscan: 10,
+    // A few rows beyond the edges: every mounted row is style and layout work when a folder opens.
+    overscan: 4,
     // Until the list is laid out (and in tests without layout) a window's worth of rows shows.
     initialRect: { width: 300, height: 600 },
   });
@@ -304,4 +309,4 @@ export function CollectionsPanel({ search, manage, selected, onSelect }: Collect
       {dialogs}
     </div>
   );
-}
+});

@@ -1,15 +1,15 @@
-import { memo, type CSSProperties, type DragEvent, type ReactNode } from 'react';
+import { memo, type CSSProperties, type DragEvent } from 'react';
 import { Button, Checkbox, Dropdown, Typography, type MenuProps } from 'antd';
 import { methodColor } from '../editor/method_color';
 import { collectionMenu, nodeMenu } from './row_menus';
-import { CaretDown, CaretRight, FileText, FolderClosed, FolderOpen, More, Plus, StarFilled, StarOutlined } from './row_icons';
 import type { TreeRow } from './tree_rows';
 import type { PanelActions, Subject } from './use_panel_actions';
 import type { Collection } from '../../state/types';
 
-// A row is made of plain elements: opening a folder mounts a screenful of rows at once, and the
-// heavier widgets (tooltips, dropdowns, styled buttons, the icon package) took most of that
-// time. The menu's dropdown is mounted only for the row whose menu is open.
+// A row is a handful of plain elements with its icons drawn by CSS: opening a folder mounts a
+// screenful of rows at once, and the heavier widgets (tooltips, dropdowns, styled buttons, icon
+// components) took most of that time. The menu's dropdown is mounted only for the row whose
+// menu is open.
 
 export const COLLECTION_ROW_HEIGHT = 40;
 export const NODE_ROW_HEIGHT = 30;
@@ -50,29 +50,30 @@ export interface RowViewProps {
 
 const stop = (event: { stopPropagation(): void }) => event.stopPropagation();
 
-function IconButton({ label, icon, className, onClick }: { label: string; icon: ReactNode; className?: string; onClick(): void }) {
+/** A button showing one of the icons of collections.css (`icon` names its class). */
+function IconButton({ label, icon, className, onClick }: { label: string; icon: string; className?: string; onClick(): void }) {
   return (
     <button
       type="button"
-      className={className == null ? 'tree-icon-button' : `tree-icon-button ${className}`}
+      className={`tree-icon-button icon-${icon}${className == null ? '' : ` ${className}`}`}
       aria-label={label}
       title={label}
       onClick={(event) => {
         stop(event);
         onClick();
       }}
-    >
-      {icon}
-    </button>
+    />
   );
 }
+
+const Icon = ({ name }: { name: string }) => <span className={`tree-icon icon-${name}`} aria-hidden />;
 
 function StarButton({ starred, onClick }: { starred: boolean; onClick(): void }) {
   return (
     <IconButton
       label={starred ? 'Remove from Favorites' : 'Add to Favorites'}
       className={starred ? 'tree-star is-starred' : 'tree-star'}
-      icon={starred ? <StarFilled /> : <StarOutlined />}
+      icon={starred ? 'star-filled' : 'star'}
       onClick={onClick}
     />
   );
@@ -87,7 +88,7 @@ interface MenuButtonProps {
 }
 
 function MenuButton({ name, rowKey, open, menu, onMenu }: MenuButtonProps) {
-  const button = <IconButton label={`Actions for ${name}`} icon={<More />} onClick={() => onMenu(open ? null : rowKey)} />;
+  const button = <IconButton label={`Actions for ${name}`} icon="more" onClick={() => onMenu(open ? null : rowKey)} />;
   if (!open) return button;
   const { onClick, ...rest } = menu();
   return (
@@ -191,23 +192,15 @@ export const TreeRowView = memo(function TreeRowView(props: RowViewProps) {
             onChange={(e) => props.onSelectCollection(collection.id, e.target.checked)}
           />
         ) : (
-          <IconButton label={row.expanded ? 'Collapse' : 'Expand'} icon={row.expanded ? <CaretDown /> : <CaretRight />} onClick={() => props.onToggle(row)} />
+          <IconButton label={row.expanded ? 'Collapse' : 'Expand'} icon={row.expanded ? 'caret-down' : 'caret-right'} onClick={() => props.onToggle(row)} />
         )}
         <span className="tree-name is-strong" title={collection.name}>
           {collection.name}
         </span>
         {count > 0 && <span className="tree-count">{count > 9999 ? '9999+' : count}</span>}
-        <span className="tree-row-buttons">
-          <StarButton starred={props.starred} onClick={() => actions.toggleStar(subject)} />
-          <IconButton label="Add Request" icon={<Plus />} onClick={() => actions.addItem(collection.id, null, 'request')} />
-          <MenuButton
-            name={collection.name}
-            rowKey={row.key}
-            open={props.menuOpen}
-            onMenu={props.onMenu}
-            menu={() => collectionMenu(subject, actions)}
-          />
-        </span>
+        <StarButton starred={props.starred} onClick={() => actions.toggleStar(subject)} />
+        <IconButton label="Add Request" icon="plus" onClick={() => actions.addItem(collection.id, null, 'request')} />
+        <MenuButton name={collection.name} rowKey={row.key} open={props.menuOpen} onMenu={props.onMenu} menu={() => collectionMenu(subject, actions)} />
       </div>
     );
   }
@@ -232,24 +225,20 @@ export const TreeRowView = memo(function TreeRowView(props: RowViewProps) {
     >
       {folder ? (
         <>
-          <span className="tree-toggle" aria-hidden>
-            {row.expanded ? <CaretDown /> : <CaretRight />}
-          </span>
-          {row.expanded ? <FolderOpen /> : <FolderClosed />}
+          <Icon name={row.expanded ? 'caret-down' : 'caret-right'} />
+          <Icon name={row.expanded ? 'folder-open' : 'folder'} />
         </>
       ) : (
         <>
-          <FileText />
+          <Icon name="file" />
           <span className="tree-method" style={{ background: methodColor(row.node.request.method) }}>
             {row.node.request.method}
           </span>
         </>
       )}
       <span className="tree-name">{row.node.name}</span>
-      <span className="tree-row-buttons">
-        <StarButton starred={props.starred} onClick={() => actions.toggleStar(subject)} />
-        <MenuButton name={row.node.name} rowKey={row.key} open={props.menuOpen} onMenu={props.onMenu} menu={() => nodeMenu(subject, actions)} />
-      </span>
+      <StarButton starred={props.starred} onClick={() => actions.toggleStar(subject)} />
+      <MenuButton name={row.node.name} rowKey={row.key} open={props.menuOpen} onMenu={props.onMenu} menu={() => nodeMenu(subject, actions)} />
     </div>
   );
 }, sameProps);

@@ -1,5 +1,6 @@
-import { useState, useSyncExternalStore, type ReactNode } from 'react';
+import { useDeferredValue, useState, useSyncExternalStore, type ReactNode } from 'react';
 import { Input } from 'antd';
+import { SearchOutlined } from '@ant-design/icons';
 
 // The sidebar's search text lives outside the sidebar's own state: a key typed into the box
 // renders the box and the panel that filters by it, not the whole sidebar with its header,
@@ -40,8 +41,9 @@ export function useSearchText(holder: SearchText): string {
 export function SidebarSearchBox({ holder, placeholder }: { holder: SearchText; placeholder: string }) {
   const value = useSearchText(holder);
   return (
-    <Input.Search
+    <Input
       allowClear
+      prefix={<SearchOutlined aria-hidden />}
       aria-label="Search panel"
       placeholder={placeholder}
       value={value}
@@ -53,7 +55,11 @@ export function SidebarSearchBox({ holder, placeholder }: { holder: SearchText; 
   );
 }
 
-/** Renders `children` with the current search text, again whenever it changes. */
+/**
+ * Renders `children` with the search text, again whenever it changes. The box shows each key
+ * in the frame it was typed in; the panel that filters thousands of rows by it follows as soon
+ * as the page has time, and a key typed meanwhile replaces that work instead of queueing behind it.
+ */
 export function WithSearchText({ holder, children }: { holder: SearchText; children(search: string): ReactNode }) {
-  return <>{children(useSearchText(holder))}</>;
+  return <>{children(useDeferredValue(useSearchText(holder)))}</>;
 }
