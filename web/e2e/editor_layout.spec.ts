@@ -74,7 +74,10 @@ test.describe('editor tabs', () => {
 
     await params.getByLabel('Value 1').fill('a b');
     await params.getByLabel('Value 1').press('Tab');
-    await params.getByLabel('Enable row 2').uncheck();
+    // The box shows what the host holds: it turns off once the host has answered, not on the click.
+    const secondRow = params.getByLabel('Enable row 2');
+    await secondRow.click();
+    await expect(secondRow).not.toBeChecked();
     const preview = page.getByTestId('params-preview');
     await expect(preview).toContainText('Preview URL:');
     await expect(preview).toContainText('http://127.0.0.1:1/search?param_1=a%20b');
