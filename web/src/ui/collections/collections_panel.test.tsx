@@ -1,17 +1,15 @@
-import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { App } from 'antd';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { resetGatewayForTests } from '../../bridge/gateway';
-import { resetEventsForTests } from '../../bridge/events';
-import { installFakeIpc, removeFakeIpc } from '../../test/fake_host';
+import { installFakeIpc } from '../../test/fake_host';
 import { createMirror } from '../../state/mirror';
 import { createFakeStoreHost, sampleState } from '../../state/fake_store_host';
 import { MirrorProvider } from '../../state/hooks';
 import type { AppState, Collection, RequestSpec, TreeItem } from '../../state/types';
-import { stubMatchMedia } from '../layout/match_media_stub';
 import { CollectionsPanel } from './collections_panel';
 import { CreateCollectionDialog } from './create_collection_dialog';
 import { SaveRequestDialog } from './save_request_dialog';
+import { useScreenTestHooks } from '../../test/screen_hooks';
 
 type Commands = Record<string, (args: Record<string, unknown>) => unknown>;
 
@@ -56,22 +54,13 @@ const withShop = (s: AppState) => {
 const dispatched = (fake: ReturnType<typeof createFakeStoreHost>) =>
   fake.invoke.mock.calls.filter(([name]) => name === 'dispatch').map(([, args]) => (args as { action: { type: string; payload: unknown } }).action);
 
+useScreenTestHooks();
 beforeEach(() => {
-  stubMatchMedia();
   // jsdom lays nothing out; the virtual list needs its viewport's size to pick the rows to render.
   vi.spyOn(HTMLElement.prototype, 'clientHeight', 'get').mockReturnValue(600);
   vi.spyOn(HTMLElement.prototype, 'clientWidth', 'get').mockReturnValue(300);
-  vi.spyOn(console, 'error').mockImplementation(() => undefined);
-  vi.spyOn(console, 'warn').mockImplementation(() => undefined);
 });
-
-afterEach(() => {
-  cleanup();
-  vi.restoreAllMocks();
-  removeFakeIpc();
-  resetGatewayForTests();
-  resetEventsForTests();
-});
+afterEach(() => vi.restoreAllMocks());
 
 describe('the collections panel', { timeout: 60_000 }, () => {
   it('renders the cards and the active collection open, with method tags and stars from the state', async () => {

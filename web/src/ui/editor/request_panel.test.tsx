@@ -1,16 +1,14 @@
-import { cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { fireEvent, render, screen } from '@testing-library/react';
 import { App } from 'antd';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { resetGatewayForTests } from '../../bridge/gateway';
-import { resetEventsForTests } from '../../bridge/events';
-import { installFakeIpc, removeFakeIpc } from '../../test/fake_host';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { installFakeIpc } from '../../test/fake_host';
 import { createMirror } from '../../state/mirror';
 import { createFakeStoreHost, sampleState } from '../../state/fake_store_host';
 import { MirrorProvider } from '../../state/hooks';
 import type { AppState } from '../../state/types';
-import { stubMatchMedia } from '../layout/match_media_stub';
 import { RequestPanel } from './request_panel';
 import { SendProvider } from './send_context';
+import { useScreenTestHooks } from '../../test/screen_hooks';
 
 // The panel shows the host's verdicts from `requestView`; the request in these states is chosen
 // so that the page's own reading of it would give the opposite answer.
@@ -34,19 +32,8 @@ async function renderPanel(edit: (state: AppState) => void) {
 
 const openTab = (name: string) => fireEvent.click(screen.getByRole('tab', { name: new RegExp(`^${name}`) }));
 
-beforeEach(() => {
-  stubMatchMedia();
-  installFakeIpc();
-  vi.spyOn(console, 'error').mockImplementation(() => undefined);
-  vi.spyOn(console, 'warn').mockImplementation(() => undefined);
-});
-
-afterEach(() => {
-  cleanup();
-  removeFakeIpc();
-  resetGatewayForTests();
-  resetEventsForTests();
-});
+useScreenTestHooks();
+beforeEach(() => installFakeIpc());
 
 describe('the request panel renders the host verdicts', { timeout: 120_000 }, () => {
   it.each([

@@ -1,14 +1,11 @@
-import { act, cleanup, fireEvent, screen, waitFor, within } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { resetGatewayForTests } from '../../bridge/gateway';
-import { resetEventsForTests } from '../../bridge/events';
-import { removeFakeIpc } from '../../test/fake_host';
+import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
+import { describe, expect, it, vi } from 'vitest';
 import { renderWithHost } from '../../test/render_with_host';
 import type { AppState, EnvironmentVariableRow } from '../../state/types';
-import { stubMatchMedia } from '../layout/match_media_stub';
 import { EnvironmentsPanel } from './environments_panel';
 import { CreateEnvironmentDialog } from './create_environment_dialog';
 import { shortValue } from './dotenv_import_dialog';
+import { useScreenTestHooks } from '../../test/screen_hooks';
 
 const SECRET_VALUE = 'tok-9f8e7d6c5b4a';
 
@@ -53,18 +50,7 @@ async function openVariables(search = '', commands = {}) {
   return host;
 }
 
-beforeEach(() => {
-  stubMatchMedia();
-  vi.spyOn(console, 'error').mockImplementation(() => undefined);
-  vi.spyOn(console, 'warn').mockImplementation(() => undefined);
-});
-
-afterEach(() => {
-  cleanup();
-  removeFakeIpc();
-  resetGatewayForTests();
-  resetEventsForTests();
-});
+useScreenTestHooks();
 
 describe('the Variables tab shows what environmentView says', { timeout: 60_000 }, () => {
   it('masks secret rows, tags placeholders and never shows a secret value', async () => {

@@ -1,15 +1,12 @@
-import { cleanup, fireEvent, screen, waitFor, within } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { resetGatewayForTests } from '../../bridge/gateway';
-import { resetEventsForTests } from '../../bridge/events';
+import { fireEvent, screen, waitFor, within } from '@testing-library/react';
+import { describe, expect, it } from 'vitest';
 import type { CollectionImportReading } from '../../bridge/commands';
-import { removeFakeIpc } from '../../test/fake_host';
 import { renderWithHost } from '../../test/render_with_host';
 import type { AppState } from '../../state/types';
-import { stubMatchMedia } from '../layout/match_media_stub';
 import { ExportDialog } from './export_dialog';
 import { ImportDialog } from './import_dialog';
 import { updateOptions } from './import_choice_dialog';
+import { useScreenTestHooks } from '../../test/screen_hooks';
 
 const COLLECTIONS = [
   { id: 'c-zeta', name: 'Zeta' },
@@ -34,18 +31,7 @@ const dropFile = (testId: string, text: string, name = 'c.json') => {
   fireEvent.change(input as HTMLInputElement, { target: { files: [new File([text], name, { type: 'application/json' })] } });
 };
 
-beforeEach(() => {
-  stubMatchMedia();
-  vi.spyOn(console, 'error').mockImplementation(() => undefined);
-  vi.spyOn(console, 'warn').mockImplementation(() => undefined);
-});
-
-afterEach(() => {
-  cleanup();
-  removeFakeIpc();
-  resetGatewayForTests();
-  resetEventsForTests();
-});
+useScreenTestHooks();
 
 describe('the collections offered for an update', () => {
   it.each([
