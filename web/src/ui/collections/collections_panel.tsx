@@ -8,6 +8,7 @@ import { keyIntent } from './tree_keys';
 import { TreeRowView, rowHeight } from './tree_row_view';
 import { isFolder, isWithin, visibleRows, type TreeRow } from './tree_rows';
 import { useFlow } from './use_flow';
+import { afterPaint } from '../common/after_paint';
 import './collections.css';
 import { usePanelActions, type Subject } from './use_panel_actions';
 
@@ -123,8 +124,14 @@ export const CollectionsPanel = memo(function CollectionsPanel({ search, manage,
         return;
       }
       if (row.kind === 'empty') return;
+      if (row.kind === 'folder') {
+        // The folder opens in the frame of the click; the host's two round trips for the
+        // selection would otherwise come first.
+        toggle(row);
+        afterPaint(() => actions.open(row.collectionId, row.node));
+        return;
+      }
       actions.open(row.collectionId, row.node);
-      if (row.kind === 'folder') toggle(row);
     },
     [actions, manage, toggle],
   );

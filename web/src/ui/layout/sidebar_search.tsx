@@ -1,6 +1,7 @@
-import { useDeferredValue, useState, useSyncExternalStore, type ReactNode } from 'react';
+import { useEffect, useState, useSyncExternalStore, type ReactNode } from 'react';
 import { Input } from 'antd';
 import { SearchOutlined } from '@ant-design/icons';
+import { afterPaint } from '../common/after_paint';
 
 // The sidebar's search text lives outside the sidebar's own state: a key typed into the box
 // renders the box and the panel that filters by it, not the whole sidebar with its header,
@@ -57,9 +58,23 @@ export function SidebarSearchBox({ holder, placeholder }: { holder: SearchText; 
 
 /**
  * Renders `children` with the search text, again whenever it changes. The box shows each key
- * in the frame it was typed in; the panel that filters thousands of rows by it follows as soon
- * as the page has time, and a key typed meanwhile replaces that work instead of queueing behind it.
+ * in the frame it was typed in; the panel that filters thousands of rows by it follows in the
+ * next frame, with the text as it is then (keys typed meanwhile are taken together).
  */
 export function WithSearchText({ holder, children }: { holder: SearchText; children(search: string): ReactNode }) {
-  return <>{children(useDeferredValue(useSearchText(holder)))}</>;
+  const [applied, setApplied] = useState(holder.get);
+  useEffect(() => {
+    let waiting = false;
+    const follow = () => {
+      if (waiting) return;
+      waiting = true;
+      afterPaint(() => {
+        waiting = false;
+        setApplied(holder.get());
+      });
+    };
+    follow();
+    return holder.subscribe(follow);
+  }, [holder]);
+  return <>{children(applied)}</>;
 }
