@@ -53,27 +53,31 @@ export interface Expansion {
 
 const contains = (text: string | undefined, needle: string) => text != null && text.toLowerCase().includes(needle);
 
-/** Whether a node shows under a search: its own name, a folder's description, a request's url, or anything below. */
-function nodeMatches(item: TreeItem, needle: string, memo: Map<string, boolean>): boolean {
-  const known = memo.get(item.id);
-  if (known !== undefined) return known;
-  let found: boolean;
-  if (isFolder(item)) {
-    found = contains(item.name, needle) || contains(item.description, needle);
-    // Every child is visited so that their verdicts are known when the folder is opened.
-    for (const child of item.items) if (nodeMatches(child, needle, memo)) found = true;
-  } else {
-    found = contains(item.name, needle) || contains(item.request.url, needle);
+// What a search looks in, lower-cased once per node: nodes are replaced, never changed, so the
+// text of a node stays right for as long as the node lives. Searching then allocates nothing
+// per key, and the page is not stopped to collect a copy of every name at every key.
+const searchTexts = new WeakMap<TreeItem, string>();
+
+function searchText(item: TreeItem): string {
+  let text = searchTexts.get(item);
+  if (text === undefined) {
+    const second = isFolder(item) ? item.description : item.request.url;
+    text = `${item.name}\u0000${second ?? ''}`.toLowerCase();
+    searchTexts.set(item, text);
   }
-  memo.set(item.id, found);
-  return found;
+  return text;
+}
+
+/** Whether a node shows under a search: its own name, a folder's description, a request's url, or anything below. */
+function nodeMatches(item: TreeItem, needle: string): boolean {
+  if (searchText(item).includes(needle)) return true;
+  return isFolder(item) && item.items.some((child) => nodeMatches(child, needle));
 }
 
 /** The rows on screen for the collections, what is expanded, and the panel's search text. */
 export function visibleRows(collections: readonly Collection[], expansion: Expansion, search: string): TreeRow[] {
   const needle = search.trim().toLowerCase();
-  const memo = new Map<string, boolean>();
-  const shown = (item: TreeItem) => needle === '' || nodeMatches(item, needle, memo);
+  const shown = (item: TreeItem) => needle === '' || nodeMatches(item, needle);
   const rows: TreeRow[] = [];
 
   const walk = (items: readonly TreeItem[], collectionId: string, parentId: string | null, depth: number) => {
@@ -92,9 +96,7 @@ export function visibleRows(collections: readonly Collection[], expansion: Expan
   for (const collection of collections) {
     if (needle !== '') {
       const own = contains(collection.name, needle) || contains(collection.description, needle);
-      let below = false;
-      for (const item of collection.items) if (nodeMatches(item, needle, memo)) below = true;
-      if (!own && !below) continue;
+      if (!own && !collection.items.some((item) => nodeMatches(item, needle))) continue;
     }
     const expanded = expansion.collections.has(collection.id);
     rows.push({ kind: 'collection', key: `collection:${collection.id}`, depth: 0, collection, expanded });
