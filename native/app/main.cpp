@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bridge/command_table.h"
+#include "bridge/compare_commands.h"
 #include "bridge/curl_commands.h"
 #include "bridge/event_hub.h"
 #include "bridge/exchange_commands.h"
@@ -159,6 +160,8 @@ int main(int argc, char** argv) {
   specCommands.registerCommands(commands);
   vorlent::bridge::HistoryCommands historyCommands(*app.store);
   historyCommands.registerCommands(commands);
+  vorlent::bridge::CompareCommands compareCommands(*app.store);
+  compareCommands.registerCommands(commands);
   vorlent::bridge::registerImportCommands(commands);
   vorlent::bridge::LibraryCommands libraryCommands(*app.store);
   libraryCommands.registerCommands(commands);

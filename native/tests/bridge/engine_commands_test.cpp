@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "bridge/compare_commands.h"
 #include "bridge/curl_commands.h"
 #include "bridge/exchange_commands.h"
 #include "bridge/history_commands.h"
@@ -197,11 +198,75 @@ TEST_F(EngineCommandsTest, TheRequestViewTravelsWithTheRequestAndTheEnvironment)
   EXPECT_FALSE(unrelated->at("slices").contains("requestView"));
 }
 
+// The dialog compares what history kept: the response of each entry with its cached body in
+// place of the empty one history stores.
+TEST_F(EngineCommandsTest, CompareResponsesUsesCachedBodies) {
+  CompareCommands compare{*app.store};
+  compare.registerCommands(table);
+  const auto add = [&](const char* id, std::int64_t status, const char* body, bool cached) {
+    app.store->dispatch(store::Action(
+        "history/addHistoryEntry",
+        Json{{"id", id},
+             {"timestamp", 1},
+             {"request", {{"method", "GET"}, {"url", "https://api.test/"}}},
+             {"response",
+              {{"body", ""},
+               {"metadata", {{"status", status}, {"time_ms", 1}, {"headers", {{"etag", id}}}, {"size_bytes", 1}}}}},
+             {"bodySize", 0},
+             {"duration", 1},
+             {"status", status}}));
+    if (cached) app.store->dispatch(store::Action("responseBodyCache/cacheBody", Json{{"entryId", id}, {"body", body}}));
+  };
+  add("old", 200, R"({"a":1,"b":[1,2]})", true);
+  add("new", 201, R"({"a":"1","b":[1,2,3],"c":true})", true);
+  add("gone", 200, "", false);
+  addEntry("failed", 2, 0);  // no response at all
+
+  const auto reply = table.call("compare_responses", Json{{"baselineId", "old"}, {"compareToId", "new"}});
+  ASSERT_TRUE(reply.ok()) << reply.message();
+  EXPECT_EQ((*reply)["comparison"]["identical"], false);
+  EXPECT_EQ((*reply)["comparison"]["differences"]["headers"]["changed"], Json::array({"etag"}));
+  EXPECT_EQ((*reply)["changedPaths"]["paths"].size(), 3U);
+  EXPECT_EQ((*reply)["baseline"]["normalizedBody"], "{\n  \"a\": 1,\n  \"b\": [\n    1,\n    2\n  ]\n}");
+  EXPECT_EQ((*reply)["headerRows"][0]["baseline"], "old");
+
+  // The displayed response, against an entry whose body is no longer cached.
+  const Json current{{"body", R"({"x":1})"},
+                     {"metadata", {{"status", 200}, {"time_ms", 1}, {"headers", {{"etag", "gone"}}}, {"size_bytes", 7}}}};
+  const auto againstCurrent = table.call(
+      "compare_responses",
+      Json{{"baselineId", "gone"}, {"compareToId", "current"}, {"current", current}, {"options", {{"ignoreIds", true}}}});
+  ASSERT_TRUE(againstCurrent.ok()) << againstCurrent.message();
+  EXPECT_EQ((*againstCurrent)["baseline"]["body"], "");
+  EXPECT_EQ((*againstCurrent)["comparison"]["differences"]["body"], true);
+  EXPECT_EQ((*againstCurrent)["changedPaths"]["paths"].size(), 0U);  // one side is not JSON
+
+  struct Refusal {
+    Json args;
+    const char* message;
+  };
+  const Refusal refusals[] = {
+      {Json{{"baselineId", "nope"}, {"compareToId", "new"}}, "History entry not found: nope"},
+      {Json{{"baselineId", "failed"}, {"compareToId", "new"}}, "History entry has no response: failed"},
+      {Json{{"baselineId", "old"}, {"compareToId", "current"}},
+       "invalid args for command `compare_responses`: `current` is required"},
+      {Json{{"baselineId", "old"}, {"compareToId", "new"}, {"options", {{"ignoreIds", "yes"}}}},
+       "invalid args `options` for command `compare_responses`"},
+  };
+  for (const auto& refusal : refusals) {
+    const auto result = table.call("compare_responses", refusal.args);
+    ASSERT_FALSE(result.ok()) << refusal.args.dump();
+    EXPECT_EQ(result.message(), refusal.message);
+  }
+}
+
 // The page reaches the host only through functions typed by the schema's commands, so each
 // declared command must be one the shells register.
 TEST_F(EngineCommandsTest, EveryCommandThePageMayCallIsRegistered) {
   CurlCommands curl{*app.store};
   curl.registerCommands(table);
+  CompareCommands compare{*app.store};
+  compare.registerCommands(table);
   registerImportCommands(table);
   LibraryCommands library{*app.store};
   library.registerCommands(table);
