@@ -1,14 +1,6 @@
 import type { Page } from '@playwright/test';
 import { expect, test } from './serve_host';
-import { openApp, sidebarButton } from './sidebar_pages';
-
-async function sendTo(page: Page, url: string) {
-  const input = page.getByLabel('URL', { exact: true });
-  await input.fill(url);
-  await input.press('Tab');
-  await page.getByTestId('send-button').click();
-  await expect(page.getByTestId('response-status')).toHaveText('200');
-}
+import { openApp, sendTo, sidebarButton } from './sidebar_pages';
 
 async function openNotes(page: Page) {
   const row = page.getByTestId('history-row').first();

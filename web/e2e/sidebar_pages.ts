@@ -6,6 +6,15 @@ export async function openApp(page: Page, host: ServeHost) {
   await expect(page.getByTestId('app-ready')).toBeVisible();
 }
 
+/** Types a URL into the editor, sends it and waits for a 200. */
+export async function sendTo(page: Page, url: string) {
+  const input = page.getByLabel('URL', { exact: true });
+  await input.fill(url);
+  await input.press('Tab');
+  await page.getByTestId('send-button').click();
+  await expect(page.getByTestId('response-status')).toHaveText('200');
+}
+
 export function sidebarButton(page: Page, name: string) {
   return page.getByRole('toolbar', { name: 'Panels' }).getByRole('button', { name, exact: true });
 }

@@ -204,38 +204,50 @@ TEST_F(EngineCommandsTest, CompareResponsesUsesCachedBodies) {
   CompareCommands compare{*app.store};
   compare.registerCommands(table);
   const auto add = [&](const char* id, std::int64_t status, const char* body, bool cached) {
-    app.store->dispatch(store::Action(
-        "history/addHistoryEntry",
-        Json{{"id", id},
-             {"timestamp", 1},
-             {"request", {{"method", "GET"}, {"url", "https://api.test/"}}},
-             {"response",
-              {{"body", ""},
-               {"metadata", {{"status", status}, {"time_ms", 1}, {"headers", {{"etag", id}}}, {"size_bytes", 1}}}}},
-             {"bodySize", 0},
-             {"duration", 1},
-             {"status", status}}));
-    if (cached) app.store->dispatch(store::Action("responseBodyCache/cacheBody", Json{{"entryId", id}, {"body", body}}));
+    app.store->dispatch(
+        store::Action("history/addHistoryEntry",
+                      Json{{"id", id},
+                           {"timestamp", 1},
+                           {"request", {{"method", "GET"}, {"url", "https://api.test/"}}},
+                           {"response",
+                            {{"body", ""},
+                             {"metadata",
+                              {{"status", status},
+                               {"time_ms", 1},
+                               {"headers", {{"etag", id}}},
+                               {"size_bytes", 1}}}}},
+                           {"bodySize", 0},
+                           {"duration", 1},
+                           {"status", status}}));
+    if (cached)
+      app.store->dispatch(
+          store::Action("responseBodyCache/cacheBody", Json{{"entryId", id}, {"body", body}}));
   };
   add("old", 200, R"({"a":1,"b":[1,2]})", true);
   add("new", 201, R"({"a":"1","b":[1,2,3],"c":true})", true);
   add("gone", 200, "", false);
   addEntry("failed", 2, 0);  // no response at all
 
-  const auto reply = table.call("compare_responses", Json{{"baselineId", "old"}, {"compareToId", "new"}});
+  const auto reply =
+      table.call("compare_responses", Json{{"baselineId", "old"}, {"compareToId", "new"}});
   ASSERT_TRUE(reply.ok()) << reply.message();
   EXPECT_EQ((*reply)["comparison"]["identical"], false);
   EXPECT_EQ((*reply)["comparison"]["differences"]["headers"]["changed"], Json::array({"etag"}));
   EXPECT_EQ((*reply)["changedPaths"]["paths"].size(), 3U);
-  EXPECT_EQ((*reply)["baseline"]["normalizedBody"], "{\n  \"a\": 1,\n  \"b\": [\n    1,\n    2\n  ]\n}");
+  EXPECT_EQ((*reply)["baseline"]["normalizedBody"],
+            "{\n  \"a\": 1,\n  \"b\": [\n    1,\n    2\n  ]\n}");
   EXPECT_EQ((*reply)["headerRows"][0]["baseline"], "old");
 
   // The displayed response, against an entry whose body is no longer cached.
-  const Json current{{"body", R"({"x":1})"},
-                     {"metadata", {{"status", 200}, {"time_ms", 1}, {"headers", {{"etag", "gone"}}}, {"size_bytes", 7}}}};
-  const auto againstCurrent = table.call(
-      "compare_responses",
-      Json{{"baselineId", "gone"}, {"compareToId", "current"}, {"current", current}, {"options", {{"ignoreIds", true}}}});
+  const Json current{
+      {"body", R"({"x":1})"},
+      {"metadata",
+       {{"status", 200}, {"time_ms", 1}, {"headers", {{"etag", "gone"}}}, {"size_bytes", 7}}}};
+  const auto againstCurrent =
+      table.call("compare_responses", Json{{"baselineId", "gone"},
+                                           {"compareToId", "current"},
+                                           {"current", current},
+                                           {"options", {{"ignoreIds", true}}}});
   ASSERT_TRUE(againstCurrent.ok()) << againstCurrent.message();
   EXPECT_EQ((*againstCurrent)["baseline"]["body"], "");
   EXPECT_EQ((*againstCurrent)["comparison"]["differences"]["body"], true);
@@ -247,7 +259,8 @@ TEST_F(EngineCommandsTest, CompareResponsesUsesCachedBodies) {
   };
   const Refusal refusals[] = {
       {Json{{"baselineId", "nope"}, {"compareToId", "new"}}, "History entry not found: nope"},
-      {Json{{"baselineId", "failed"}, {"compareToId", "new"}}, "History entry has no response: failed"},
+      {Json{{"baselineId", "failed"}, {"compareToId", "new"}},
+       "History entry has no response: failed"},
       {Json{{"baselineId", "old"}, {"compareToId", "current"}},
        "invalid args for command `compare_responses`: `current` is required"},
       {Json{{"baselineId", "old"}, {"compareToId", "new"}, {"options", {{"ignoreIds", "yes"}}}},

@@ -246,3 +246,10 @@ export function importDotenv(environmentId: string | null, variables: NewVariabl
 export function exportDotenv(environmentId: string | null): Promise<DotenvExport> {
   return call('dotenv_export', { environmentId });
 }
+
+export type { CompareOptions, CompareReply, ChangedPath, CompareHeaderRow } from '../generated/wire';
+
+/** Compares a history entry's response with another entry's or with the displayed response ("current"). */
+export function compareResponses(args: CommandArgs['compare_responses']): Promise<CommandReplies['compare_responses']> {
+  return call('compare_responses', args);
+}

@@ -42,6 +42,7 @@ import { useSendState } from '../editor/send_context';
 import { NO_FILTERS, hostOf, pathAndQuery, type HistoryFilters, type StatusFilter } from './history_filter';
 import { useVisibleHistory } from './use_visible_history';
 import { HistoryDetails } from './history_details';
+import { CompareDialog } from '../compare/lazy_compare_dialog';
 
 const METHODS = ['GET', 'POST', 'PUT', 'DELETE', 'PATCH', 'HEAD', 'OPTIONS'];
 
@@ -86,6 +87,7 @@ export function HistoryPanel({ search }: { search: string }) {
   const [selected, setSelected] = useState<Set<string>>(new Set());
   const [details, setDetails] = useState<HistoryEntry | null>(null);
   const [notesFor, setNotesFor] = useState<HistoryEntry | null>(null);
+  const [comparing, setComparing] = useState<string | null>(null);
   const [now] = useState(() => Date.now());
 
   const fail = (error: unknown) => void message.error(errorText(error));
@@ -266,7 +268,7 @@ export function HistoryPanel({ search }: { search: string }) {
               onReplay={() => void actions.replay(entry)}
               onNotes={() => setNotesFor(entry)}
               onDelete={() => void actions.remove([entry.id])}
-              onCompare={() => void message.info('Response comparison is not available in this version yet.')}
+              onCompare={() => setComparing(entry.id)}
             />
           ))}
         </div>
@@ -274,6 +276,9 @@ export function HistoryPanel({ search }: { search: string }) {
       <HistoryDetails entry={details} onClose={() => setDetails(null)} />
       {/* Mounted per opening, so the text box starts from the notes stored at that moment. */}
       {notesFor != null && <NotesDialog key={notesFor.id} entry={notesFor} onClose={() => setNotesFor(null)} />}
+      {comparing != null && (
+        <CompareDialog key={comparing} start={{ from: 'history', entryId: comparing }} onClose={() => setComparing(null)} />
+      )}
     </div>
   );
 }

@@ -1,3 +1,4 @@
+import { CompareDialog } from '../compare/lazy_compare_dialog';
 import { useEffect, useMemo, useState, type ReactNode } from 'react';
 import {
   Alert,
@@ -85,6 +86,7 @@ export function ResponseViewer({ response, loading, dark, onClear }: Props) {
   const [tab, setTab] = useState<string>('pretty');
   const [display, setDisplay] = useState('');
   const [curlOpen, setCurlOpen] = useState(false);
+  const [comparing, setComparing] = useState(false);
 
   useEffect(() => {
     if (prepared == null) return;
@@ -159,7 +161,7 @@ export function ResponseViewer({ response, loading, dark, onClear }: Props) {
           },
           { type: 'divider' as const },
         ]),
-    { key: 'compare', label: 'Compare', onClick: () => void message.info('Response comparison is not available in this version yet.') },
+    { key: 'compare', label: 'Compare', onClick: () => setComparing(true) },
     { type: 'divider' as const },
     { key: 'view-curl', label: 'View cURL', onClick: () => setCurlOpen(true) },
     { key: 'copy-curl', label: 'Copy cURL', onClick: () => void copyCurl(notify) },
@@ -211,6 +213,7 @@ export function ResponseViewer({ response, loading, dark, onClear }: Props) {
         ]}
       />
       <CurlDialog open={curlOpen} onClose={() => setCurlOpen(false)} dark={dark} />
+      {comparing && <CompareDialog start={{ from: 'response', current: response }} onClose={() => setComparing(false)} />}
     </div>
   );
 }
