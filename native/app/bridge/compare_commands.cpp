@@ -73,10 +73,13 @@ Json changedPathsJson(const engine::ChangedPathsResult& result) {
               {"jsonPatch", engine::toJsonPatch(result)}};
 }
 
+// The normalised text travels only when it differs: a body too long to normalise would
+// otherwise cross the bridge twice.
 Json sideJson(const model::ResponseRecord& response, const engine::CompareOptions& options) {
-  return Json{{"status", response.metadata.status},
-              {"body", response.body},
-              {"normalizedBody", engine::normalizeJsonForDiff(response.body, options)}};
+  Json side{{"status", response.metadata.status}, {"body", response.body}};
+  std::string normalized = engine::normalizeJsonForDiff(response.body, options);
+  if (normalized != response.body) side["normalizedBody"] = std::move(normalized);
+  return side;
 }
 
 }  // namespace

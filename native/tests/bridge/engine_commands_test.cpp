@@ -250,6 +250,7 @@ TEST_F(EngineCommandsTest, CompareResponsesUsesCachedBodies) {
                                            {"options", {{"ignoreIds", true}}}});
   ASSERT_TRUE(againstCurrent.ok()) << againstCurrent.message();
   EXPECT_EQ((*againstCurrent)["baseline"]["body"], "");
+  EXPECT_FALSE((*againstCurrent)["baseline"].contains("normalizedBody"));  // the same as the body
   EXPECT_EQ((*againstCurrent)["comparison"]["differences"]["body"], true);
   EXPECT_EQ((*againstCurrent)["changedPaths"]["paths"].size(), 0U);  // one side is not JSON
 

@@ -255,8 +255,8 @@ export function CompareDialog({ start, onClose }: { start: CompareStart; onClose
                           </Flex>
                           <Suspense fallback={<Spin />}>
                             <DiffView
-                              baseline={reply.baseline.normalizedBody}
-                              compareTo={reply.compareTo.normalizedBody}
+                              baseline={reply.baseline.normalizedBody ?? reply.baseline.body}
+                              compareTo={reply.compareTo.normalizedBody ?? reply.compareTo.body}
                               changesOnly={changesOnly}
                               layout={layout}
                               dark={dark}
