@@ -34,6 +34,8 @@ export function ResponsePicker({ label, placeholder, entries, cached, value, wit
       value: entry.id,
       disabled: expired,
       search: `${entry.status ?? ''} ${entry.request.url} ${entry.environment?.name ?? ''}`.toLowerCase(),
+      // What a screen reader says for the option; the list shows the richer label.
+      'aria-label': `${entry.status ?? ''} ${entry.request.url} ${shortDate(entry.timestamp)}${expired ? ' (Expired)' : ''}`,
       label: (
         <Space size={6}>
           <Tag color={statusColor(entry.status)}>{entry.status}</Tag>
@@ -51,7 +53,9 @@ export function ResponsePicker({ label, placeholder, entries, cached, value, wit
       ),
     };
   });
-  if (withCurrent) options.unshift({ value: CURRENT, disabled: false, search: 'current response', label: <span>Current Response</span> });
+  if (withCurrent) {
+    options.unshift({ value: CURRENT, disabled: false, search: 'current response', 'aria-label': 'Current Response', label: <span>Current Response</span> });
+  }
   return (
     <Space direction="vertical" size={4} style={{ flex: 1, minWidth: 0 }}>
       <Typography.Text strong>{label}</Typography.Text>
