@@ -16,6 +16,9 @@ export default defineConfig({
     environment: 'jsdom',
     include: ['src/**/*.test.{ts,tsx}'],
     restoreMocks: true,
+    // Screen tests render antd dialogs in jsdom: a few seconds each on two shared cores, which
+    // the default five-second limit turns into failures that say nothing about the code.
+    testTimeout: 20_000,
     unstubGlobals: true,
     reporters: ['default', ['junit', { outputFile: 'test-results/vitest-junit.xml' }]],
   },
