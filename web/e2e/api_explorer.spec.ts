@@ -76,7 +76,7 @@ test('a spec file imports, then its operations are searched and filtered by meth
   await explorer.getByRole('combobox', { name: 'Tag' }).click();
   await page.locator('.ant-select-item-option').filter({ hasText: 'keepers' }).click();
   await expect(rows(explorer)).toHaveCount(1);
-  await expect(rows(explorer).first()).toContainText('List keepers');
+  await expect(rows(explorer).first()).toContainText('Hire a keeper');
 
   // Keyboard: down to the row, Enter opens its details with the host's rendering.
   await explorer.getByTestId('operation-list').focus();
