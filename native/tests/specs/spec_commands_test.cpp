@@ -65,7 +65,7 @@ TEST_F(SpecCommandsTest, ImportThenBrowseSearchAndRender) {
   EXPECT_EQ((*preview)["outcome"], "ok_with_warnings");
   EXPECT_TRUE(preview->contains("index"));
   EXPECT_EQ((*preview)["authSummaries"],
-            Json::parse(R"({"bearer": "Bearer (JWT)", "key": "API Key (header)"})"));
+            Json::parse(R"json({"bearer": "Bearer (JWT)", "key": "API Key (header)"})json"));
   EXPECT_TRUE(store_.get<store::OpenApiSlice>().state().specs.empty());  // preview stores nothing
 
   auto imported = call("spec_import", {{"from", "paste"}, {"text", text}});
