@@ -196,7 +196,8 @@ void SpecCommands::registerCommands(CommandTable& table) {
                   {"methods", ArgType::TextList, true},
                   {"tags", ArgType::TextList, true},
                   {"deprecated", ArgType::Boolean, true},
-                  {"pathPrefix", ArgType::Text, true}},
+                  {"pathPrefix", ArgType::Text, true},
+                  {"idsOnly", ArgType::Boolean, true}},
                  [this](const Args& args, Reply reply) {
                    specs::SearchOptions options;
                    if (args.has("limit") && args.integer("limit") > 0) {
@@ -208,11 +209,19 @@ void SpecCommands::registerCommands(CommandTable& table) {
                      options.filters.deprecated = args.boolean("deprecated");
                    if (args.has("pathPrefix")) options.filters.pathPrefix = args.text("pathPrefix");
                    std::string query = args.has("query") ? args.text("query") : "";
+                   // A page that holds the index asks per keystroke; whole operations in
+                   // every reply would cost more to send and parse than the search itself.
+                   const bool idsOnly = args.boolean("idsOnly");
                    withIndex(
-                       args, std::move(reply), [options, query](const Json& index) -> Result<Json> {
+                       args, std::move(reply),
+                       [options, query, idsOnly](const Json& index) -> Result<Json> {
                          Json hits = Json::array();
                          for (const auto& hit : specs::searchOperations(index, query, options)) {
-                           hits.push_back(specs::searchHitJson(hit));
+                           if (!idsOnly) {
+                             hits.push_back(specs::searchHitJson(hit));
+                           } else if (hit.operation != nullptr) {
+                             hits.push_back((*hit.operation)["id"]);
+                           }
                          }
                          return hits;
                        });
@@ -244,9 +253,16 @@ void SpecCommands::registerCommands(CommandTable& table) {
                        item["result"] = entry.result;
                        list.push_back(std::move(item));
                      }
+                     Json preselected = Json::array();
+                     for (const auto& variable : rendered.allEnvVars) {
+                       if (specs::isPreselectedVariable(variable.name)) {
+                         preselected.push_back(variable.name);
+                       }
+                     }
                      return Json{{"rendered", std::move(list)},
                                  {"allEnvVars", rendered.allEnvVars},
-                                 {"totalWarnings", rendered.totalWarnings}};
+                                 {"totalWarnings", rendered.totalWarnings},
+                                 {"preselected", std::move(preselected)}};
                    });
                  });
 

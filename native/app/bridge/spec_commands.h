@@ -26,10 +26,11 @@ namespace vorlent::bridge {
 //                    dispatches `openapi/importSpec`; fails with the preview's error
 //   `spec_list_indexes` ({}) → the slice's summaries
 //   `spec_load_index` ({id}) → the index record
-//   `spec_search_operations` ({id, query?, limit?, methods?, tags?, deprecated?, pathPrefix?})
-//                    → [{operation, score, highlights}]
+//   `spec_search_operations` ({id, query?, limit?, methods?, tags?, deprecated?, pathPrefix?,
+//                    idsOnly?}) → [{operation, score, highlights}], or the operations' ids
 //   `spec_render_operations` ({id, operationIds}) → {rendered: [{operationId, name, request,
-//                    result}], allEnvVars, totalWarnings}
+//                    result}], allEnvVars, totalWarnings,
+//                    preselected: the names of allEnvVars to offer checked}
 //   `spec_quick_request` ({text}) → RequestSpec of the document's first operation
 class SpecCommands {
  public:

@@ -83,9 +83,10 @@ ImportPreview previewConvertedSwagger(const SpecText& input, const PreviewOption
     return preview;
   }
   auto fingerprint = fingerprintOf(conversion.openapi3Content);
-  auto pipeline = runSpecPipeline(conversion.openapi3Content,
-                                  readingInPlace(options.pipeline, conversion.openapi3Content.capacity() -
-                                                                     conversion.openapi3Content.size()));
+  auto pipeline =
+      runSpecPipeline(conversion.openapi3Content,
+                      readingInPlace(options.pipeline, conversion.openapi3Content.capacity() -
+                                                           conversion.openapi3Content.size()));
   if (pipeline.outcome == SpecOutcome::Failed) {
     ImportPreview preview;
     preview.pipeline = std::move(pipeline);
@@ -103,8 +104,17 @@ Json previewJson(const ImportPreview& preview) {
   // The normalised spec is in the index already; sending it twice doubles a big reply.
   json.erase("spec");
   if (preview.index) {
-    json["index"] = preview.index->index;
+    const Json& index = preview.index->index;
+    json["index"] = index;
     json["fingerprint"] = preview.index->fingerprint;
+    // The dialog tags each scheme on its own, with the label an operation using it would get.
+    Json auth = Json::object();
+    if (const auto* schemes = member(index, "securitySchemes"); schemes && schemes->is_object()) {
+      for (const auto& [name, scheme] : schemes->items()) {
+        auth[name] = summariseAuth(Json::array({Json{{name, Json::array()}}}), *schemes);
+      }
+    }
+    json["authSummaries"] = std::move(auth);
   }
   if (preview.error) json["error"] = *preview.error;
   json["swagger2Detected"] = preview.swagger2;

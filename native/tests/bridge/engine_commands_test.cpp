@@ -13,6 +13,7 @@
 #include "bridge/import_commands.h"
 #include "bridge/library_commands.h"
 #include "bridge/send_flow_commands.h"
+#include "bridge/spec_commands.h"
 #include "bridge/store_commands.h"
 #include "store/app_store.h"
 #include "store/manual_executor.h"
@@ -287,6 +288,9 @@ TEST_F(EngineCommandsTest, EveryCommandThePageMayCallIsRegistered) {
   transport::Transport transport;
   ExchangeCommands exchange{*app.store, executor, transport};
   exchange.registerCommands(table);
+  SpecCommands specs{*app.store, executor, transport,
+                     std::filesystem::path(::testing::TempDir()) / "declared-commands"};
+  specs.registerCommands(table);
   registerHostCommands(table, {std::filesystem::path(::testing::TempDir()) / "declared-commands"});
   registerUploadCommands(table,
                          {std::filesystem::path(::testing::TempDir()) / "declared-commands"});

@@ -12,6 +12,7 @@
 #include "store/manual_executor.h"
 #include "store/openapi_slice.h"
 #include "store/waiting_executor.h"
+#include "store/wire_contract.h"
 
 namespace vorlent::bridge {
 namespace {
@@ -63,6 +64,8 @@ TEST_F(SpecCommandsTest, ImportThenBrowseSearchAndRender) {
   ASSERT_TRUE(preview) << preview.message();
   EXPECT_EQ((*preview)["outcome"], "ok_with_warnings");
   EXPECT_TRUE(preview->contains("index"));
+  EXPECT_EQ((*preview)["authSummaries"],
+            Json::parse(R"json({"bearer": "Bearer (JWT)", "key": "API Key (header)"})json"));
   EXPECT_TRUE(store_.get<store::OpenApiSlice>().state().specs.empty());  // preview stores nothing
 
   auto imported = call("spec_import", {{"from", "paste"}, {"text", text}});
@@ -131,6 +134,50 @@ TEST_F(SpecCommandsTest, ImportRegistersOneSummaryPerTextAndNothingWhenTheWriteF
   std::ofstream(dir_ / "spec-index") << "x";
   EXPECT_FALSE(importText(text + "\n# again\n"));
   EXPECT_EQ(store_.get<store::OpenApiSlice>().state().specs.size(), 2u);
+}
+
+// The page reads these replies through types generated from the schema: a member the host
+// writes that the schema does not list, or one of another shape, would be read wrong.
+TEST_F(SpecCommandsTest, RepliesAreTheDeclaredShapes) {
+  const auto& contract = store::WireContract::embedded();
+  const auto expectDeclared = [&](const std::string& name, const Result<Json>& reply) {
+    ASSERT_TRUE(reply) << name << ": " << reply.message();
+    const Status checked = contract.checkCommandReply(name, *reply);
+    EXPECT_TRUE(checked.ok()) << checked.message();
+  };
+  const std::string text = specs::testing::fixture("petstore3.yaml");
+  const std::string swagger = specs::testing::fixture("swagger2_shop.yaml");
+  expectDeclared("spec_validate_text", call("spec_validate_text", {{"text", text}}));
+  expectDeclared("spec_preview", call("spec_preview", {{"from", "paste"}, {"text", text}}));
+  expectDeclared("spec_preview", call("spec_preview", {{"from", "paste"}, {"text", swagger}}));
+  expectDeclared(
+      "spec_preview",
+      call("spec_preview", {{"from", "paste"}, {"text", swagger}, {"convertSwagger", true}}));
+  expectDeclared("spec_preview",
+                 call("spec_preview", {{"from", "paste"}, {"text", "openapi: 3.1.0\n"}}));
+  auto imported = call("spec_import", {{"from", "paste"}, {"text", text}});
+  expectDeclared("spec_import", imported);
+  ASSERT_TRUE(imported);
+  const std::string id = (*imported)["id"];
+  expectDeclared("spec_list_indexes", table_.call("spec_list_indexes", Json::object()));
+  auto index = call("spec_load_index", {{"id", id}});
+  expectDeclared("spec_load_index", index);
+  auto hits = call("spec_search_operations", {{"id", id}, {"query", "pets"}});
+  expectDeclared("spec_search_operations", hits);
+  auto ids = call("spec_search_operations", {{"id", id}, {"query", "pets"}, {"idsOnly", true}});
+  expectDeclared("spec_search_operations", ids);
+  ASSERT_EQ(ids->size(), hits->size());
+  for (std::size_t i = 0; i < hits->size(); ++i) {
+    EXPECT_EQ((*ids)[i], (*hits)[i]["operation"]["id"]) << "the same ranking, id for hit";
+  }
+
+  std::vector<std::string> all;
+  for (const auto& op : (*index)["operations"]) all.push_back(op["id"]);
+  auto rendered = call("spec_render_operations", {{"id", id}, {"operationIds", all}});
+  expectDeclared("spec_render_operations", rendered);
+  EXPECT_EQ((*rendered)["preselected"], Json::parse(R"(["baseUrl", "bearerToken"])"))
+      << "only the names offered checked, not every variable an environment may take";
+  expectDeclared("spec_quick_request", call("spec_quick_request", {{"text", text}}));
 }
 
 }  // namespace

@@ -14,10 +14,14 @@ import type {
   ImportRequestFormat,
   NewVariable,
   OpenDialogOptions,
+  RenderedOperations,
   RequestPreview,
   RequestSpec,
   SaveDialogOptions,
   SendOutcome,
+  SpecIndex,
+  SpecPreview,
+  SpecSummary,
   StateChanges,
   StoreAction,
   StoreSnapshot,
@@ -252,4 +256,46 @@ export type { CompareOptions, CompareReply, ChangedPath, CompareHeaderRow } from
 /** Compares a history entry's response with another entry's or with the displayed response ("current"). */
 export function compareResponses(args: CommandArgs['compare_responses']): Promise<CommandReplies['compare_responses']> {
   return call('compare_responses', args);
+}
+
+// Imported API descriptions: the import dialog and the API explorer. Reading, checking,
+// indexing, searching and rendering are the host's; the page shows what it answers.
+
+export type {
+  MissingVariable,
+  RenderedOperations,
+  RenderResult,
+  RenderWarning,
+  SpecIndex,
+  SpecIssue,
+  SpecOperation,
+  SpecParameter,
+  SpecPreview,
+  SpecSummary,
+} from '../generated/wire';
+
+export type SpecSourceArgs = CommandArgs['spec_preview'];
+
+/** Reads, checks and indexes a document without storing anything. */
+export function previewSpec(source: SpecSourceArgs): Promise<SpecPreview> {
+  return call('spec_preview', source);
+}
+
+/** Reads and indexes the document again, writes its index and registers it (made active). */
+export function importSpec(source: SpecSourceArgs): Promise<SpecSummary> {
+  return call('spec_import', source);
+}
+
+export function loadSpecIndex(id: string): Promise<SpecIndex> {
+  return call('spec_load_index', { id });
+}
+
+/** The ids of the matching operations, best first, for a page that holds the index already. */
+export function searchSpecOperationIds(args: Omit<CommandArgs['spec_search_operations'], 'idsOnly'>): Promise<string[]> {
+  return call('spec_search_operations', { ...args, idsOnly: true }) as Promise<string[]>;
+}
+
+/** Operations (by index id, in that order) as requests, with the variables they need. */
+export function renderSpecOperations(id: string, operationIds: string[]): Promise<RenderedOperations> {
+  return call('spec_render_operations', { id, operationIds });
 }

@@ -1,5 +1,5 @@
 import { lazy, Suspense, useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
-import { Alert, App, Badge, Button, Checkbox, Empty, Flex, List, Modal, Space, Tooltip, Typography } from 'antd';
+import { Alert, App, Badge, Button, Checkbox, Flex, List, Modal, Space, Tooltip, Typography } from 'antd';
 import {
   ApiOutlined,
   AppstoreOutlined,
@@ -30,6 +30,7 @@ import { EnvironmentsPanel } from '../environments/environments_panel';
 import { CreateEnvironmentDialog } from '../environments/create_environment_dialog';
 import { ImportDialog } from '../exchange/import_dialog';
 import { ExportDialog } from '../exchange/export_dialog';
+import { ApiExplorer } from '../explorer/api_explorer';
 import { rememberRecent, type RecentItem } from './recent_items';
 import { SIDEBAR_DEFAULT, SIDEBAR_MAX, SIDEBAR_MIN, clampSidebarWidth } from './sidebar_size';
 import { SidebarSearchBox, WithSearchText, useSearchTextHolder } from './sidebar_search';
@@ -374,7 +375,7 @@ export function Sidebar({ onNewRequest, settings }: SidebarProps) {
         )}
         {panel === 'openapi' && (
           <ErrorBoundary fallback={<Typography.Text type="danger">Failed to load OpenAPI explorer</Typography.Text>}>
-            <Empty image={Empty.PRESENTED_IMAGE_SIMPLE} description="The OpenAPI explorer comes in a later version." />
+            <WithSearchText holder={search}>{(text) => <ApiExplorer search={text} />}</WithSearchText>
           </ErrorBoundary>
         )}
         {showWelcome && !welcomeClosed && (

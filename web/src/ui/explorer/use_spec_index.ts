@@ -1,0 +1,89 @@
+import { useEffect, useMemo, useState } from 'react';
+import { loadSpecIndex, searchSpecOperationIds, type SpecIndex, type SpecOperation } from '../../bridge/commands';
+import { errorText } from '../../bridge/host_ipc';
+
+// Loaded indexes for the life of the page: switching back to a spec shows it at once.
+const loaded = new Map<string, SpecIndex>();
+
+export interface IndexLoad {
+  index: SpecIndex | null;
+  loading: boolean;
+  error: string | null;
+}
+
+/** The index of the active spec, loaded once and kept. */
+export function useSpecIndex(specId: string | null): IndexLoad {
+  const [state, setState] = useState<IndexLoad & { id: string | null }>({ id: null, index: null, loading: false, error: null });
+  useEffect(() => {
+    if (specId == null) return;
+    const cached = loaded.get(specId);
+    if (cached != null) {
+      setState({ id: specId, index: cached, loading: false, error: null });
+      return;
+    }
+    let current = true;
+    setState({ id: specId, index: null, loading: true, error: null });
+    loadSpecIndex(specId).then(
+      (index) => {
+        loaded.set(specId, index);
+        if (current) setState({ id: specId, index, loading: false, error: null });
+      },
+      (error: unknown) => {
+        console.error('Failed to load spec index:', error);
+        if (current) setState({ id: specId, index: null, loading: false, error: errorText(error) || 'Failed to load spec index' });
+      },
+    );
+    return () => {
+      current = false;
+    };
+  }, [specId]);
+  if (specId == null) return { index: null, loading: false, error: null };
+  // Until the effect has run for a new spec, the old spec's index must not show under its name.
+  if (state.id !== specId) return { index: loaded.get(specId) ?? null, loading: !loaded.has(specId), error: null };
+  return state;
+}
+
+export interface OperationQuery {
+  search: string;
+  methods: string[];
+  tag: string | null;
+}
+
+/**
+ * The operations the list shows, best first. The host ranks them (it holds the index too) and
+ * answers only their ids, which the page maps onto the index it loaded once; an answer that
+ * comes after a newer query is dropped.
+ */
+export function useOperationResults(specId: string | null, index: SpecIndex | null, query: OperationQuery): SpecOperation[] | null {
+  const byId = useMemo(() => new Map(index?.operations.map((op) => [op.id, op]) ?? []), [index]);
+  const [results, setResults] = useState<{ key: string; specId: string; ops: SpecOperation[] } | null>(null);
+  const { search, tag } = query;
+  const methods = query.methods.join(',');
+  const key = `${specId}\u0000${search}\u0000${methods}\u0000${tag ?? ''}`;
+  useEffect(() => {
+    if (specId == null || index == null) return;
+    let current = true;
+    searchSpecOperationIds({
+      id: specId,
+      query: search,
+      limit: 10000,
+      ...(methods !== '' ? { methods: methods.split(',') } : {}),
+      ...(tag != null ? { tags: [tag] } : {}),
+    }).then(
+      (ids) => {
+        if (!current) return;
+        const ops = ids.map((id) => byId.get(id)).filter((op): op is SpecOperation => op != null);
+        setResults({ key, specId, ops });
+      },
+      () => {
+        if (current) setResults({ key, specId, ops: [] });
+      },
+    );
+    return () => {
+      current = false;
+    };
+  }, [specId, index, byId, search, methods, tag, key]);
+  if (index == null || results == null || results.specId !== specId) return null;
+  // While a newer query runs, the last answer stays on screen rather than an empty list.
+  return results.ops;
+}
