@@ -505,6 +505,7 @@ void CollectionRunner::finishResult(const std::shared_ptr<Iteration>& run, Reque
       break;
   }
   const bool skipped = result.status == ResultStatus::Skipped;
+  if (!run->config->keepResponseBodies && result.response) result.response->body = std::string();
   summary.results.push_back(std::move(result));
   if (!skipped && run->progress) run->progress(summary);
 }

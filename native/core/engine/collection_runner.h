@@ -62,6 +62,9 @@ struct RunConfig {
   RunConcurrency concurrency;
   // Whether each result becomes a history entry with its body in the body cache.
   bool recordHistory = true;
+  // Whether results keep the response body; a long run that only reports statuses can let
+  // them go as they arrive.
+  bool keepResponseBodies = true;
 };
 
 enum class ResultStatus { Running, Success, Failed, Skipped };
