@@ -275,6 +275,7 @@ struct CollectionRunner::Iteration {
   store::TimerHandle delay;
   // Parallel runs: what is in flight, and what waits for a free slot of its host.
   int inFlight = 0;
+  int waitingForHost = 0;
   std::map<std::string, int, std::less<>> perHost;
   std::map<std::string, std::deque<ReadySend>, std::less<>> blocked;
   bool pumping = false;
@@ -434,7 +435,9 @@ void CollectionRunner::pumpParallel(const std::shared_ptr<Iteration>& run) {
   const RunConfig& config = *run->config;
   const int total = std::max(1, config.concurrency.total);
   const int perHost = std::max(1, config.concurrency.perHost);
-  while (run->next < run->order.size() && run->inFlight < total) {
+  // Requests that wait for their host are assembled ahead, but no more of them than may be in
+  // flight, so a run of thousands to one host does not hold thousands of assembled requests.
+  while (run->next < run->order.size() && run->inFlight < total && run->waitingForHost < total) {
     const std::size_t index = run->next++;
     const model::SavedRequest& saved = *run->order[index];
     if (run->cancelled()) {
@@ -459,6 +462,7 @@ void CollectionRunner::pumpParallel(const std::shared_ptr<Iteration>& run) {
     if (const auto busy = run->perHost.find(ready.host);
         busy != run->perHost.end() && busy->second >= perHost) {
       run->blocked[ready.host].push_back(std::move(ready));
+      ++run->waitingForHost;
       continue;
     }
     launch(run, std::move(ready));
@@ -485,6 +489,7 @@ void CollectionRunner::launch(const std::shared_ptr<Iteration>& run, ReadySend r
                    ReadySend waiting = std::move(it->second.front());
                    it->second.pop_front();
                    if (it->second.empty()) run->blocked.erase(it);
+                   --run->waitingForHost;
                    launch(run, std::move(waiting));
                  }
                  pumpParallel(run);
