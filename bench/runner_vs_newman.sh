@@ -91,7 +91,7 @@ read -r newman_us newman_rss < <(measure "$newman" run "$work/sequential.json" -
   --reporter-json-export "$work/newman.json")
 read -r par_us par_rss < <(measure "$vorlent" run "$work/parallel.json" --parallel \
   --reporters json --reporter-json-export "$work/ours_parallel.json")
-read -r curl_par_us curl_par_rss < <(measure curl -s --parallel --parallel-max 64 \
+read -r curl_par_us curl_par_rss < <(measure curl -s --parallel --parallel-max 6 \
   --config "$work/parallel.conf")
 
 python3 - "$requests" "$parallel_requests" "$ours_us" "$ours_rss" "$newman_us" "$newman_rss" \
@@ -112,7 +112,7 @@ for name, us, rss in (("vorlent run", ours, ours_rss), ("newman", newman, newman
                       ("curl (one process)", curl, curl_rss)):
     print(f"{name:<22}{rate(n, us):>10.0f}{rss / 1024:>14.1f}")
 print(f"vorlent / newman: {newman / ours:.1f}x   vorlent / curl: {curl / ours:.2f}x")
-print(f"{pn} GETs in parallel (vorlent: 6 per host, 64 in all; curl --parallel-max 64)")
+print(f"{pn} GETs in parallel (one host: vorlent keeps 6 at once, curl --parallel-max 6)")
 print(f"{'vorlent run --parallel':<22}{rate(pn, par):>10.0f}{par_rss / 1024:>14.1f}")
 print(f"{'curl --parallel':<22}{rate(pn, cpar):>10.0f}{cpar_rss / 1024:>14.1f}")
 PY
