@@ -1,6 +1,7 @@
-// `vorlent`: the command-line modes run here, in a program that links nothing of the window, so
-// `vorlent run`, `convert`, `--version` and `--help` start without loading GTK and WebKit. The
-// window and serve mode are handed to the window's program beside this one, in the same process.
+// `vorlent-cli`: the command-line modes run here, in a program that links nothing of the window,
+// so `vorlent run`, `convert`, `--version` and `--help` start without loading GTK and WebKit.
+// Started for the window or serve mode, it hands them to the window's program beside it, in the
+// same process.
 #include <unistd.h>
 
 #include <cerrno>
