@@ -19,6 +19,7 @@
 #include "bridge/host_commands.h"
 #include "bridge/import_commands.h"
 #include "bridge/library_commands.h"
+#include "bridge/runner_commands.h"
 #include "bridge/send_commands.h"
 #include "bridge/send_flow_commands.h"
 #include "bridge/spec_commands.h"
@@ -142,6 +143,14 @@ int main(int argc, char** argv) {
       {vorlent::transport::Profile::Desktop, {}, {}});
   vorlent::bridge::SendFlowCommands sendFlowCommands(sendFlow);
   sendFlowCommands.registerCommands(commands);
+  vorlent::bridge::RunnerCommands runnerCommands(
+      *app.store, executor,
+      [&transport](vorlent::transport::SendRequestOptions request,
+                   vorlent::engine::ReplyCallback done) {
+        return transport.send(std::move(request), std::move(done));
+      },
+      events);
+  runnerCommands.registerCommands(commands);
   vorlent::bridge::CurlCommands curlCommands(*app.store);
   curlCommands.registerCommands(commands);
   vorlent::bridge::SpecCommands specCommands(*app.store, executor, transport, *dataDir);
