@@ -1,12 +1,16 @@
 #include "cli/command_line.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -45,6 +49,25 @@ std::unique_ptr<secrets::SecretVault> openAppSecrets(const std::optional<std::st
   return std::make_unique<secrets::FileSecretVault>(*dir);
 }
 
+// The first interrupt stops the run (its reports are still written); a second one ends the
+// program at once. Called before the run starts any thread, so that all of them inherit the
+// blocked signals and only the watcher takes them.
+void watchInterrupts(std::function<void()> stop) {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  if (pthread_sigmask(SIG_BLOCK, &signals, nullptr) != 0) return;
+  std::thread([signals, stop = std::move(stop)] {
+    int received = 0;
+    if (sigwait(&signals, &received) != 0) return;
+    std::fputs("vorlent run: stopping; the request in flight finishes (interrupt again to quit)\n",
+               stderr);
+    stop();
+    if (sigwait(&signals, &received) == 0) std::_Exit(128 + received);
+  }).detach();
+}
+
 }  // namespace
 
 std::optional<int> runCommandLineMode(const CliOptions& options) {
@@ -68,6 +91,7 @@ std::optional<int> runCommandLineMode(const CliOptions& options) {
       context.terminal = isatty(STDOUT_FILENO) == 1;
       context.processEnvironment = processEnvironment();
       context.openSecrets = openAppSecrets;
+      context.onInterrupt = watchInterrupts;
       return runCollectionCommand(options.run, std::cout, std::cerr, context);
     }
     case Mode::Desktop:

@@ -397,7 +397,18 @@ int runCollectionCommand(const RunOptions& options, std::ostream& out, std::ostr
   config.recordHistory = false;
   config.keepResponseBodies = false;
 
-  LoopExecutor executor;
+  // Shared with the stop handed out below, which may outlive the run.
+  const auto loop = std::make_shared<LoopExecutor>();
+  LoopExecutor& executor = *loop;
+  config.cancellation = std::make_shared<engine::RunCancellation>();
+  if (context.onInterrupt) {
+    context.onInterrupt(
+        [weak = std::weak_ptr<LoopExecutor>(loop), cancellation = config.cancellation] {
+          if (const auto running = weak.lock()) {
+            running->post([cancellation] { cancellation->cancel(); });
+          }
+        });
+  }
   auto app = store::createAppStore();
   std::optional<std::vector<engine::RunSummary>> summaries;
   {

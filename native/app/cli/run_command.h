@@ -45,6 +45,9 @@ struct RunContext {
   // no value from the command line or the process environment. None: no store (CI).
   std::function<std::unique_ptr<secrets::SecretVault>(const std::optional<std::string>& dataDir)>
       openSecrets;
+  // Given the run's stop, which may be called from any thread: an interrupt (Ctrl+C, a CI
+  // job's time-out) then ends the run as a stopped one, with its reports written.
+  std::function<void(std::function<void()> stop)> onInterrupt;
 };
 
 // 0 when every request succeeded, 1 when any failed or was skipped, 2 for bad input.

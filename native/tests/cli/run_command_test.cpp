@@ -6,11 +6,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "io/native_formats.h"
@@ -370,6 +372,32 @@ TEST_F(RunCommandTest, CommandLineBeatsProcessEnvironmentBeatsTheStore) {
   EXPECT_EQ(outcome.status, 1);
   EXPECT_NE(outcome.err.find("the secret variable 'three' has no value"), std::string::npos)
       << outcome.err;
+}
+
+// An interrupt while a request is in flight lets it finish, skips the rest and still writes
+// the reports.
+TEST_F(RunCommandTest, AnInterruptStopsTheRunAndKeepsTheReports) {
+  const std::string tag = TestServer::newTag();
+  const std::string collection =
+      file("c.json",
+           nativeCollection(
+               "Long",
+               Json::array({request("first", TestServer::get().url("/slow") + "?ms=200&tag=" + tag),
+                            request("second", TestServer::get().url("/echo")),
+                            request("third", TestServer::get().url("/echo"))})));
+  std::thread interrupter;
+  context_.onInterrupt = [&](std::function<void()> stop) {
+    interrupter = std::thread([tag, stop = std::move(stop)] {
+      if (TestServer::get().waitForArrivals(tag, 1)) stop();
+    });
+  };
+  const Json report = jsonReport({collection, "-n", "2"});
+  interrupter.join();
+  EXPECT_EQ(last_.status, 1);
+  EXPECT_EQ(statuses(report),
+            (std::vector<std::string>{"first:success", "second:skipped", "third:skipped"}))
+      << "a stopped run starts no further iteration";
+  EXPECT_EQ(report["summary"]["status"], "stopped");
 }
 
 TEST_F(RunCommandTest, JunitReportIsValidJunitXml) {
