@@ -1,5 +1,6 @@
 #include "cli_options.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace vorlent::app {
@@ -41,6 +42,11 @@ const char* usageText() {
          "                  [--to native|dotenv|curl[:unix|powershell|cmd]] FILE|-\n"
          "                                        convert an import file, print the result\n"
          "                                        (dotenv: an environment as .env text)\n"
+         "  vorlent run FILE|FOLDER [-e ENV_FILE] [--env-var NAME=VALUE]... [-n N]\n"
+         "              [--delay MS] [--bail] [--parallel] [--timeout-request MS] [--insecure]\n"
+         "              [--reporters cli,json,junit] [--reporter-json-export FILE]\n"
+         "              [--reporter-junit-export FILE] [--folder NAME] [--data-dir DIR]\n"
+         "                                        run a collection (`vorlent run --help`)\n"
          "  vorlent --version | --help\n";
 }
 
@@ -51,6 +57,19 @@ Result<CliOptions> parseCliOptions(const std::vector<std::string>& args) {
     if (!convert) return convert.error();
     options.mode = Mode::Convert;
     options.convert = std::move(convert).value();
+    return options;
+  }
+  if (!args.empty() && args[0] == "run") {
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (std::find(rest.begin(), rest.end(), "--help") != rest.end() ||
+        std::find(rest.begin(), rest.end(), "-h") != rest.end()) {
+      options.mode = Mode::RunHelp;
+      return options;
+    }
+    auto run = parseRunOptions(rest);
+    if (!run) return run.error();
+    options.mode = Mode::Run;
+    options.run = std::move(run).value();
     return options;
   }
   std::size_t i = 0;

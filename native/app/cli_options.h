@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "cli/convert_command.h"
+#include "cli/run_command.h"
 #include "common/result.h"
 
 namespace vorlent::app {
 
-enum class Mode { Desktop, Serve, Help, Version, Convert };
+enum class Mode { Desktop, Serve, Help, Version, Convert, Run, RunHelp };
 
 struct CliOptions {
   Mode mode = Mode::Desktop;
@@ -24,6 +25,8 @@ struct CliOptions {
   std::string selfTestSendUrl;
   // convert
   ConvertOptions convert;
+  // run
+  RunOptions run;
 };
 
 Result<CliOptions> parseCliOptions(const std::vector<std::string>& args);

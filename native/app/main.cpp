@@ -20,11 +20,12 @@
 #include "bridge/host_commands.h"
 #include "bridge/import_commands.h"
 #include "bridge/library_commands.h"
+#include "bridge/runner_commands.h"
 #include "bridge/send_commands.h"
 #include "bridge/send_flow_commands.h"
 #include "bridge/spec_commands.h"
 #include "bridge/store_commands.h"
-#include "cli/convert_command.h"
+#include "cli/command_line.h"
 #include "cli_options.h"
 #include "config/host_config.h"
 #include "desktop/desktop_shell.h"
@@ -92,20 +93,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   CliOptions options = *parsed;
+  if (const auto status = vorlent::app::runCommandLineMode(options)) return *status;
   // Collection imports (here and in the dialogs) read OpenAPI documents through the specs area.
   vorlent::specs::installOpenApiConverter();
-  // Conversion is a filter: nothing of the program (data directory, store, window) starts.
-  if (options.mode == Mode::Convert) {
-    return vorlent::app::runConvert(options.convert, std::cin, std::cout, std::cerr);
-  }
-  if (options.mode == Mode::Help) {
-    std::fputs(vorlent::app::usageText(), stdout);
-    return 0;
-  }
-  if (options.mode == Mode::Version) {
-    std::puts("Vorlent 0.5.0");
-    return 0;
-  }
 
   auto dataDir = vorlent::platform::appDataDir(options.dataDir);
   if (!dataDir) {
@@ -154,6 +144,14 @@ int main(int argc, char** argv) {
       {vorlent::transport::Profile::Desktop, {}, {}});
   vorlent::bridge::SendFlowCommands sendFlowCommands(sendFlow);
   sendFlowCommands.registerCommands(commands);
+  vorlent::bridge::RunnerCommands runnerCommands(
+      *app.store, executor,
+      [&transport](vorlent::transport::SendRequestOptions request,
+                   vorlent::engine::ReplyCallback done) {
+        return transport.send(std::move(request), std::move(done));
+      },
+      events);
+  runnerCommands.registerCommands(commands);
   vorlent::bridge::CurlCommands curlCommands(*app.store);
   curlCommands.registerCommands(commands);
   vorlent::bridge::SpecCommands specCommands(*app.store, executor, transport, *dataDir);

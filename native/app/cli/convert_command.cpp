@@ -178,6 +178,12 @@ std::string environmentText(const io::ImportedEnvironment& environment) {
 
 }  // namespace
 
+Result<ImportedFile> readImportFile(const std::string& text, const std::string& inputName) {
+  auto converted = readAuto(SourceContext{text, inputName});
+  if (!converted) return converted.error();
+  return std::move(converted->value);
+}
+
 std::vector<std::string> convertSourceNames() {
   std::vector<std::string> names;
   for (const Source& source : sources()) names.emplace_back(source.name);

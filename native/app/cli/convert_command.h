@@ -6,10 +6,13 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "common/result.h"
 #include "io/curl_import.h"
+#include "io/postman.h"
+#include "model/collection.h"
 
 namespace vorlent::app {
 
@@ -22,6 +25,11 @@ struct ConvertOptions {
 
 // The accepted `--from` names, in the order the usage text lists them.
 std::vector<std::string> convertSourceNames();
+
+// A file as `--from auto` reads it: a collection (native, Postman, OpenAPI, cURL) or an
+// environment (native, Postman, .env). `inputName` names a .env environment.
+using ImportedFile = std::variant<model::Collection, io::ImportedEnvironment>;
+Result<ImportedFile> readImportFile(const std::string& text, const std::string& inputName);
 
 // The words after `convert`.
 Result<ConvertOptions> parseConvertOptions(const std::vector<std::string>& args);

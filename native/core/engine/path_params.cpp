@@ -95,4 +95,13 @@ std::string applyPathParams(std::string_view url,
   return out;
 }
 
+std::string missingPathParamsMessage(const std::vector<std::string>& names) {
+  std::string out = "Missing path parameters: ";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += "{" + names[i] + "}";
+  }
+  return out;
+}
+
 }  // namespace vorlent::engine

@@ -18,6 +18,9 @@ std::vector<std::string> pathParamNames(std::string_view url);
 std::vector<std::string> findMissingPathParams(std::string_view url,
                                                const std::vector<model::KeyValueRow>& pathParams);
 
+// "Missing path parameters: {a}, {b}": the refusal both the editor's send and the runner give.
+std::string missingPathParamsMessage(const std::vector<std::string>& names);
+
 // Replaces every `{key}` of each enabled row with a value by the value, percent-encoded as one
 // URI component, so a value cannot add path segments or a query.
 std::string applyPathParams(std::string_view url,

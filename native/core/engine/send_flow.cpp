@@ -51,15 +51,6 @@ store::Json fingerprintOf(const model::RequestSpec& request) {
   return store::Json{{"method", request.method}, {"headers", headers}, {"params", params}};
 }
 
-std::string missingPathText(const std::vector<std::string>& names) {
-  std::string out = "Missing path parameters: ";
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) out += ", ";
-    out += "{" + names[i] + "}";
-  }
-  return out;
-}
-
 SendOutcome refusal(std::string message) {
   SendOutcome out;
   out.outcome = "refused";
@@ -170,7 +161,7 @@ void SendFlow::sendCurrentRequest(SendRequestFlags flags, Completion done) {
     model::RequestSpec resolved = resolveRequestVariables(request, scope);
     const auto missing = findMissingPathParams(resolved.url, request.pathParams);
     if (!missing.empty()) {
-      const std::string message = missingPathText(missing);
+      const std::string message = missingPathParamsMessage(missing);
       notify_("error", message, std::nullopt);
       return stopBeforeSending(refusal(message));
     }

@@ -20,6 +20,17 @@ TEST(CliOptions, ParsesEachMode) {
   EXPECT_TRUE(desktop->selfTest);
   EXPECT_EQ(desktop->screenshotPath, "/tmp/s.png");
   EXPECT_EQ(desktop->selfTestSendUrl, "http://127.0.0.1:9/a");
+
+  auto run = parseCliOptions({"run", "c.json", "--data-dir", "/tmp/d", "--bail"});
+  ASSERT_TRUE(run.ok()) << run.message();
+  EXPECT_EQ(run->mode, Mode::Run);
+  EXPECT_EQ(run->run.input, "c.json");
+  EXPECT_EQ(run->run.dataDir, "/tmp/d") << "the run's own --data-dir, for its secret store";
+  EXPECT_TRUE(run->run.bail);
+  // Help wins over whatever else is given, even a bad option.
+  auto runHelp = parseCliOptions({"run", "--bogus", "--help"});
+  ASSERT_TRUE(runHelp.ok()) << runHelp.message();
+  EXPECT_EQ(runHelp->mode, Mode::RunHelp);
 }
 
 TEST(CliOptions, RejectsBadInput) {
@@ -32,6 +43,8 @@ TEST(CliOptions, RejectsBadInput) {
       {{"--bogus"}, "unknown argument '--bogus'"},
       {{"--send", "http://127.0.0.1:9/"}, "--send only works with --self-test"},
       {{"serve", "--send", "http://127.0.0.1:9/"}, "unknown argument '--send'"},
+      {{"run"}, "run needs a collection file or folder"},
+      {{"run", "c.json", "--port", "1"}, "unknown argument '--port'"},
   };
   for (const auto& [args, message] : cases) {
     auto parsed = parseCliOptions(args);

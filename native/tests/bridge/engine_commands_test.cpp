@@ -12,10 +12,12 @@
 #include "bridge/host_commands.h"
 #include "bridge/import_commands.h"
 #include "bridge/library_commands.h"
+#include "bridge/runner_commands.h"
 #include "bridge/send_flow_commands.h"
 #include "bridge/spec_commands.h"
 #include "bridge/store_commands.h"
 #include "store/app_store.h"
+#include "store/history_slice.h"
 #include "store/manual_executor.h"
 #include "store/wire_contract.h"
 
@@ -291,6 +293,11 @@ TEST_F(EngineCommandsTest, EveryCommandThePageMayCallIsRegistered) {
   SpecCommands specs{*app.store, executor, transport,
                      std::filesystem::path(::testing::TempDir()) / "declared-commands"};
   specs.registerCommands(table);
+  RunnerCommands runner{
+      *app.store, executor,
+      [](transport::SendRequestOptions, engine::ReplyCallback) { return transport::AbortHandle(); },
+      sink};
+  runner.registerCommands(table);
   registerHostCommands(table, {std::filesystem::path(::testing::TempDir()) / "declared-commands"});
   registerUploadCommands(table,
                          {std::filesystem::path(::testing::TempDir()) / "declared-commands"});
@@ -302,6 +309,76 @@ TEST_F(EngineCommandsTest, EveryCommandThePageMayCallIsRegistered) {
     EXPECT_TRUE(byTheShell.contains(name) || table.contains(name))
         << name << " is declared but not registered";
   }
+}
+
+// The page starts a run, learns its id before any progress, follows it through events and can
+// stop it; the results land in history. The transport answers by URL without a network.
+TEST_F(EngineCommandsTest, CollectionRunsReportThroughEvents) {
+  std::vector<std::string> sent;
+  RunnerCommands runner{*app.store, executor,
+                        [&](transport::SendRequestOptions options, engine::ReplyCallback done) {
+                          sent.push_back(options.url);
+                          model::ResponseRecord response;
+                          response.metadata.status =
+                              options.url.find("missing") == std::string::npos ? 200 : 404;
+                          response.body = "{}";
+                          done(std::move(response));
+                          return transport::AbortHandle();
+                        },
+                        sink};
+  runner.registerCommands(table);
+  const auto request = [](const char* id, const char* url) {
+    return Json{{"id", id},
+                {"name", id},
+                {"request", {{"id", std::string(id) + "-spec"}, {"method", "GET"}, {"url", url}}}};
+  };
+  app.store->dispatch(
+      store::Action("collection/upsertCollection",
+                    Json{{"id", "c-1"},
+                         {"name", "Smoke"},
+                         {"items", Json::array({request("a", "http://api.test/a"),
+                                                request("b", "http://api.test/missing")})}}));
+
+  EXPECT_FALSE(table.call("run_collection", Json{{"collectionId", "nope"}}).ok());
+  EXPECT_FALSE(
+      table.call("run_collection", Json{{"collectionId", "c-1"}, {"environmentId", "nope"}}).ok());
+
+  sink.events.clear();
+  const auto started = table.call("run_collection", Json{{"collectionId", "c-1"}});
+  ASSERT_TRUE(started.ok()) << started.message();
+  const std::string runId = started->at("runId").get<std::string>();
+  EXPECT_TRUE(sink.events.empty()) << "no event before the page has the id";
+  executor.runPending();
+  std::vector<std::string> names;
+  for (const auto& [name, payload] : sink.events) {
+    if (!name.starts_with("runner/")) continue;
+    names.push_back(name);
+    EXPECT_EQ(payload.at("runId"), runId);
+  }
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"runner/progress", "runner/progress", "runner/finished"}));
+  const auto finished = std::find_if(sink.events.begin(), sink.events.end(),
+                                     [](const auto& e) { return e.first == "runner/finished"; });
+  ASSERT_NE(finished, sink.events.end());
+  const Json& summary = finished->second.at("summaries").at(0);
+  EXPECT_EQ(summary.at("status"), "failed");
+  EXPECT_EQ(summary.at("completedRequests"), 1);
+  EXPECT_EQ(summary.at("failedRequests"), 1);
+  EXPECT_EQ(app.store->get<store::HistorySlice>().state().entries.size(), 2U);
+
+  // A run stopped before its first turn skips everything.
+  sink.events.clear();
+  sent.clear();
+  const auto second = table.call("run_collection", Json{{"collectionId", "c-1"}});
+  ASSERT_TRUE(second.ok());
+  ASSERT_TRUE(table.call("cancel_run", Json{{"runId", second->at("runId")}}).ok());
+  executor.runPending();
+  EXPECT_TRUE(sent.empty());
+  const auto stopped = std::find_if(sink.events.begin(), sink.events.end(),
+                                    [](const auto& e) { return e.first == "runner/finished"; });
+  ASSERT_NE(stopped, sink.events.end());
+  EXPECT_EQ(stopped->second.at("summaries").at(0).at("status"), "stopped");
+  EXPECT_TRUE(table.call("cancel_run", Json{{"runId", "unknown"}}).ok());
 }
 
 }  // namespace

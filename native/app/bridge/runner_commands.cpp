@@ -1,0 +1,80 @@
+#include "bridge/runner_commands.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "model/id.h"
+#include "store/collection_slice.h"
+#include "store/environment_slice.h"
+#include "store/secret_runtime_slice.h"
+
+namespace vorlent::bridge {
+
+RunnerCommands::RunnerCommands(store::Store& store, store::Executor& executor,
+                               engine::SendFunction send, EventSink& events)
+    : store_(store),
+      executor_(executor),
+      events_(events),
+      runner_(store, executor, std::move(send)) {}
+
+void RunnerCommands::registerCommands(CommandTable& table) {
+  table.add("run_collection",
+            {{"collectionId", ArgType::Text},
+             {"environmentId", ArgType::Text, true},
+             {"iterations", ArgType::Integer, true},
+             {"delayMs", ArgType::Integer, true},
+             {"stopOnError", ArgType::Boolean, true},
+             {"runInParallel", ArgType::Boolean, true}},
+            [this](const Args& args) -> Result<Json> {
+              const auto& collections = store_.get<store::CollectionSlice>().state().collections;
+              const std::string collectionId = args.text("collectionId");
+              const auto found = std::find_if(collections.begin(), collections.end(),
+                                              [&](const auto& c) { return c.id == collectionId; });
+              if (found == collections.end()) {
+                return Result<Json>::failure("Collection not found");
+              }
+              engine::RunConfig config;
+              config.collection = *found;
+              if (args.has("environmentId")) {
+                const auto* environment = store::findEnvironment(
+                    store_.get<store::EnvironmentSlice>().state(), args.text("environmentId"));
+                if (environment == nullptr) return Result<Json>::failure("Environment not found");
+                config.environment = *environment;
+              }
+              config.secrets =
+                  engine::secretValuesFrom(store_.get<store::SecretRuntimeSlice>().state());
+              config.iterations =
+                  static_cast<int>(std::clamp<std::int64_t>(args.integer("iterations", 1), 1, 100));
+              config.delayMs = std::max<std::int64_t>(0, args.integer("delayMs", 0));
+              config.stopOnError = args.boolean("stopOnError");
+              config.runInParallel = args.boolean("runInParallel");
+              config.cancellation = std::make_shared<engine::RunCancellation>();
+              const std::string runId = model::newId();
+              running_[runId] = config.cancellation;
+              // Started on the next turn of the loop, so the page has the id before any event.
+              executor_.post([this, runId, config = std::move(config)] {
+                runner_.runCollection(
+                    config,
+                    [this, runId](const engine::RunSummary& summary) {
+                      events_.emit("runner/progress",
+                                   Json{{"runId", runId}, {"summary", engine::toJson(summary)}});
+                    },
+                    [this, runId](std::vector<engine::RunSummary> summaries) {
+                      running_.erase(runId);
+                      Json list = Json::array();
+                      for (const auto& summary : summaries) list.push_back(engine::toJson(summary));
+                      events_.emit("runner/finished",
+                                   Json{{"runId", runId}, {"summaries", std::move(list)}});
+                    });
+              });
+              return Json{{"runId", runId}};
+            });
+  table.add("cancel_run", {{"runId", ArgType::Text}}, [this](const Args& args) {
+    if (const auto it = running_.find(args.text("runId")); it != running_.end()) {
+      it->second->cancel();
+    }
+    return Result<Json>(Json(nullptr));
+  });
+}
+
+}  // namespace vorlent::bridge

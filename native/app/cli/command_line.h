@@ -1,0 +1,16 @@
+#pragma once
+
+// The modes that need no window: help, version, `convert` and `run`. Both the light
+// command-line program and the window's program answer them with this one function.
+#include <optional>
+
+#include "cli_options.h"
+
+namespace vorlent::app {
+
+inline constexpr const char* kVersionText = "Vorlent 0.5.0";
+
+// The exit status of a command-line mode; nothing for the desktop window and serve mode.
+std::optional<int> runCommandLineMode(const CliOptions& options);
+
+}  // namespace vorlent::app
