@@ -246,3 +246,15 @@ export function importDotenv(environmentId: string | null, variables: NewVariabl
 export function exportDotenv(environmentId: string | null): Promise<DotenvExport> {
   return call('dotenv_export', { environmentId });
 }
+
+export type { RunSummary, RequestResult } from '../generated/wire';
+
+/** Starts a run of a stored collection; its progress arrives as `runner/progress` and `runner/finished` events. */
+export function runCollection(args: CommandArgs['run_collection']): Promise<CommandReplies['run_collection']> {
+  return call('run_collection', args);
+}
+
+/** Stops a run: the request in flight finishes, the rest are skipped. */
+export function cancelRun(runId: string): Promise<null> {
+  return call('cancel_run', { runId });
+}
