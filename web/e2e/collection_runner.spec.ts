@@ -49,8 +49,11 @@ test('a collection runs from its card: progress, per-request results, the notice
 
   // "Run Again" runs once more with the same choices.
   await dialog.getByRole('button', { name: 'Run Again' }).click();
+  const historyLength = async () =>
+    ((await invokeHost(serveHost, 'store_snapshot', {})) as { state: { history: { entries: unknown[] } } }).state.history.entries.length;
+  await expect.poll(historyLength).toBe(6);
   await expect(dialog.getByText('Completed 2 of 3 requests')).toBeVisible();
-  await dialog.getByRole('button', { name: 'Close' }).click();
+  await dialog.locator('.ant-modal-footer').getByRole('button', { name: 'Close' }).click();
 
   await sidebarButton(page, 'History').click();
   await expect(page.getByTestId('history-row')).toHaveCount(6);

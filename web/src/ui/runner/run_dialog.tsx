@@ -101,38 +101,56 @@ export function RunDialog({ collection, onClose }: { collection: Collection; onC
   // The iterations of the run going on, for its end: the form may not be what it ran with.
   const askedIterations = useRef(1);
 
-  // One subscription for the dialog's life; events of other runs are not ours.
+  // Events can come before the answer that names the run (a fast run may even finish first):
+  // until then they wait here, and the answer plays the ones of its run.
+  const early = useRef<Array<{ event: 'progress' | 'finished'; payload: unknown }> | null>(null);
+
+  const onProgress = (summary: RunSummary) =>
+    setCurrent((previous) => {
+      if (previous != null && previous.iteration !== summary.iteration) setFinished((list) => [...list, previous]);
+      return summary;
+    });
+  const onFinished = (summaries: RunSummary[]) => {
+    runIdRef.current = null;
+    const iterations = askedIterations.current;
+    const combined = combineSummaries(summaries, iterations);
+    if (combined != null) {
+      const notice = runNotice(combined, iterations, summaries.length);
+      void message[notice.level](notice.text);
+    }
+    setPhase({ kind: 'result', summary: combined });
+  };
+  const handlers = useRef({ onProgress, onFinished });
+  handlers.current = { onProgress, onFinished };
+
+  const deliver = (event: 'progress' | 'finished', payload: unknown) => {
+    const { runId } = payload as { runId: string };
+    if (runIdRef.current == null && early.current != null) {
+      early.current.push({ event, payload });
+      return;
+    }
+    if (runId !== runIdRef.current) return; // another run's
+    if (event === 'progress') handlers.current.onProgress((payload as EventPayloads['runner/progress']).summary);
+    else handlers.current.onFinished((payload as EventPayloads['runner/finished']).summaries);
+  };
+  const deliverRef = useRef(deliver);
+  deliverRef.current = deliver;
+
+  // One subscription for the dialog's life.
   useEffect(() => {
-    const offProgress = listen('runner/progress', (payload) => {
-      const { runId, summary } = payload as EventPayloads['runner/progress'];
-      if (runId !== runIdRef.current) return;
-      setCurrent((previous) => {
-        if (previous != null && previous.iteration !== summary.iteration) setFinished((list) => [...list, previous]);
-        return summary;
-      });
-    });
-    const offFinished = listen('runner/finished', (payload) => {
-      const { runId, summaries } = payload as EventPayloads['runner/finished'];
-      if (runId !== runIdRef.current) return;
-      runIdRef.current = null;
-      const iterations = askedIterations.current;
-      const combined = combineSummaries(summaries, iterations);
-      if (combined != null) {
-        const notice = runNotice(combined, iterations, summaries.length);
-        void message[notice.level](notice.text);
-      }
-      setPhase({ kind: 'result', summary: combined });
-    });
+    const offProgress = listen('runner/progress', (payload) => deliverRef.current('progress', payload));
+    const offFinished = listen('runner/finished', (payload) => deliverRef.current('finished', payload));
     return () => {
       offProgress();
       offFinished();
       // Closing the dialog while it runs stops the run.
       if (runIdRef.current != null) void cancelRun(runIdRef.current).catch(() => undefined);
     };
-  }, [message]);
+  }, []);
 
   const start = () => {
     askedIterations.current = choices.iterations;
+    early.current = [];
     setFinished([]);
     setCurrent(null);
     setPhase({ kind: 'running', runId: null, stopping: false });
@@ -147,8 +165,12 @@ export function RunDialog({ collection, onClose }: { collection: Collection; onC
       .then(({ runId }) => {
         runIdRef.current = runId;
         setPhase((now) => (now.kind === 'running' ? { ...now, runId } : now));
+        const waiting = early.current ?? [];
+        early.current = null;
+        for (const { event, payload } of waiting) deliver(event, payload);
       })
       .catch((error: unknown) => {
+        early.current = null;
         void message.error(`Collection run failed: ${errorText(error) || 'Unknown error'}`);
         setPhase({ kind: 'form' });
       });
