@@ -1,17 +1,8 @@
-import { expect, type ServeHost } from '../e2e/serve_host';
+import { expect, invokeHost as invoke, type ServeHost } from '../e2e/serve_host';
+
+export { invokeHost as invoke } from '../e2e/serve_host';
 
 // What the in-page benchmarks share: seeding the host with saved requests, and the figures.
-
-export async function invoke(host: ServeHost, name: string, args: unknown): Promise<unknown> {
-  const reply = await fetch(`${host.origin}/api/invoke`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json', 'X-Vorlent-Token': host.token },
-    body: JSON.stringify({ name, args }),
-  });
-  const answer = (await reply.json()) as { ok: boolean; value?: unknown; error?: string };
-  if (!answer.ok) throw new Error(`${name}: ${answer.error}`);
-  return answer.value ?? null;
-}
 
 /** Saves `count` requests in 50 folders of one collection "Bench" and checks they arrived. */
 export async function seed(host: ServeHost, count: number) {

@@ -119,3 +119,15 @@ export const test = base.extend<{ serveHost: ServeHost; testServer: TestServer }
 });
 
 export { expect } from '@playwright/test';
+
+/** Runs one host command over the served API, as the page does; rejects with the host's error. */
+export async function invokeHost(host: ServeHost, name: string, args: unknown): Promise<unknown> {
+  const reply = await fetch(`${host.origin}/api/invoke`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json', 'X-Vorlent-Token': host.token },
+    body: JSON.stringify({ name, args }),
+  });
+  const answer = (await reply.json()) as { ok: boolean; value?: unknown; error?: string };
+  if (!answer.ok) throw new Error(`${name}: ${answer.error}`);
+  return answer.value ?? null;
+}

@@ -299,3 +299,15 @@ export function searchSpecOperationIds(args: Omit<CommandArgs['spec_search_opera
 export function renderSpecOperations(id: string, operationIds: string[]): Promise<RenderedOperations> {
   return call('spec_render_operations', { id, operationIds });
 }
+
+export type { RunSummary, RequestResult } from '../generated/wire';
+
+/** Starts a run of a stored collection; its progress arrives as `runner/progress` and `runner/finished` events. */
+export function runCollection(args: CommandArgs['run_collection']): Promise<CommandReplies['run_collection']> {
+  return call('run_collection', args);
+}
+
+/** Stops a run: the request in flight finishes, the rest are skipped. */
+export function cancelRun(runId: string): Promise<null> {
+  return call('cancel_run', { runId });
+}

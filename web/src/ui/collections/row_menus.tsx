@@ -15,6 +15,8 @@ export function collectionMenu(subject: Subject, actions: PanelActions): MenuPro
   const id = subject.collection.id;
   return {
     items: [
+      { key: 'run', label: 'Run Collection' },
+      { type: 'divider' },
       { key: 'rename', label: 'Rename' },
       { key: 'info', label: 'Collection Info' },
       exportMenu('export'),
@@ -26,7 +28,8 @@ export function collectionMenu(subject: Subject, actions: PanelActions): MenuPro
     ],
     onClick: ({ key, domEvent }) => {
       domEvent.stopPropagation();
-      if (key === 'rename') actions.edit(subject);
+      if (key === 'run') actions.run(subject.collection);
+      else if (key === 'rename') actions.edit(subject);
       else if (key === 'info') actions.info(subject);
       else if (key.startsWith('export:')) actions.exportAs(subject, key.slice('export:'.length) as ExportFormat);
       else if (key === 'addFolder') actions.addItem(id, null, 'folder');

@@ -198,6 +198,7 @@ export const TreeRowView = memo(function TreeRowView(props: RowViewProps) {
           {collection.name}
         </span>
         {count > 0 && <span className="tree-count">{count > 9999 ? '9999+' : count}</span>}
+        <IconButton label="Run Collection" icon="play" onClick={() => actions.run(collection)} />
         <StarButton starred={props.starred} onClick={() => actions.toggleStar(subject)} />
         <IconButton label="Add Request" icon="plus" onClick={() => actions.addItem(collection.id, null, 'request')} />
         <MenuButton name={collection.name} rowKey={row.key} open={props.menuOpen} onMenu={props.onMenu} menu={() => collectionMenu(subject, actions)} />

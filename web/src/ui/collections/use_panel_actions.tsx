@@ -14,6 +14,7 @@ import type { Collection, Folder, SavedRequest } from '../../state/types';
 import { EditDialog, type NodeSubject } from './edit_dialog';
 import { InfoDialog, type InfoSubject } from './info_dialog';
 import { MoveCopyDialog, type MoveSubject } from './move_copy_dialog';
+import { RunDialog } from '../runner/lazy_run_dialog';
 import { saveExportedFile } from './save_exported_file';
 import { SecretWarningDialog, type SecretWarning } from './secret_warning_dialog';
 import type { NodeKind } from './tree_rows';
@@ -44,6 +45,7 @@ export interface PanelActions {
   edit(subject: Subject): void;
   info(subject: Subject): void;
   moveOrCopy(subject: Subject): void;
+  run(collection: Collection): void;
   /** Makes the collection active, and the node (when given) its active item; a request opens in the editor. */
   open(collectionId: string, node: Folder | SavedRequest | null): void;
 }
@@ -61,6 +63,7 @@ export function usePanelActions(onAdded: (parentKey: string) => void) {
   const [editing, setEditing] = useState<NodeSubject | null>(null);
   const [showing, setShowing] = useState<InfoSubject | null>(null);
   const [moving, setMoving] = useState<MoveSubject | null>(null);
+  const [running, setRunning] = useState<Collection | null>(null);
   const [pendingExport, setPendingExport] = useState<PendingExport | null>(null);
 
   const runExport = useCallback(
@@ -146,6 +149,9 @@ export function usePanelActions(onAdded: (parentKey: string) => void) {
         if (kind === 'collection' || node == null) return;
         setMoving({ kind, collectionId: collection.id, nodeId: node.id, name: node.name });
       },
+      run(collection) {
+        setRunning(collection);
+      },
       open(collectionId, node) {
         const intents = [dispatch({ type: 'collection/setActiveCollection', payload: collectionId })];
         if (node != null) intents.push(dispatch({ type: 'collection/setActiveItem', payload: node.id }));
@@ -171,6 +177,7 @@ export function usePanelActions(onAdded: (parentKey: string) => void) {
         <EditDialog subject={editing} onClose={() => setEditing(null)} />
         <InfoDialog subject={showing} onClose={() => setShowing(null)} />
         <MoveCopyDialog subject={moving} onClose={() => setMoving(null)} />
+        {running != null && <RunDialog collection={running} onClose={() => setRunning(null)} />}
         <SecretWarningDialog
           warning={pendingExport?.warning ?? null}
           onCancel={() => setPendingExport(null)}
@@ -182,7 +189,7 @@ export function usePanelActions(onAdded: (parentKey: string) => void) {
         />
       </>
     ),
-    [editing, showing, moving, pendingExport, runExport],
+    [editing, showing, moving, running, pendingExport, runExport],
   );
 
   return { actions, dialogs };

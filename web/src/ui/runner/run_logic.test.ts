@@ -1,0 +1,68 @@
+import { describe, expect, it } from 'vitest';
+import type { RunSummary } from '../../generated/wire';
+import { combineSummaries, formatRunDuration, runNotice, runProgress } from './run_logic';
+
+function summary(over: Partial<RunSummary>): RunSummary {
+  return {
+    collectionId: 'c',
+    collectionName: 'Shop',
+    status: 'completed',
+    totalRequests: 2,
+    completedRequests: 0,
+    failedRequests: 0,
+    skippedRequests: 0,
+    results: [],
+    startTime: null,
+    endTime: null,
+    totalDuration: null,
+    environment: null,
+    environmentName: null,
+    iteration: 1,
+    ...over,
+  };
+}
+
+describe('a run of three iterations of two requests', () => {
+  const done = [summary({ completedRequests: 2, totalDuration: 10, iteration: 1 }), summary({ completedRequests: 1, failedRequests: 1, totalDuration: 20, iteration: 2 })];
+
+  it('grows its progress over all six requests', () => {
+    expect(runProgress([], summary({ completedRequests: 1, status: 'running' }), 3).percent).toBeCloseTo(100 / 6);
+    const third = runProgress(done, summary({ completedRequests: 1, iteration: 3 }), 3);
+    expect(third).toEqual({ percent: (5 / 6) * 100, passed: 4, failed: 1, skipped: 0 });
+  });
+
+  it('sums the iterations into one summary and says so at the end', () => {
+    const combined = combineSummaries([...done, summary({ completedRequests: 2, totalDuration: 5, iteration: 3 })], 3)!;
+    expect(combined).toMatchObject({ totalRequests: 6, completedRequests: 5, failedRequests: 1, totalDuration: 35, status: 'failed' });
+    expect(runNotice(combined, 3, 3)).toEqual({
+      level: 'warning',
+      text: 'Collection run completed with 1 failed requests out of 6 across 3 iteration(s).',
+    });
+  });
+});
+
+describe('the notice at the end of a run', () => {
+  it.each([
+    [summary({ completedRequests: 2 }), 1, 1, 'success', 'Collection run completed successfully! All 2 requests passed.'],
+    [summary({ completedRequests: 4, totalRequests: 4 }), 2, 2, 'success', 'Collection run completed successfully! All 4 requests passed across 2 iteration(s).'],
+    [summary({ completedRequests: 1, skippedRequests: 1, status: 'stopped' }), 1, 1, 'info', 'Collection run stopped. 1 of 2 requests completed.'],
+    [summary({ completedRequests: 1, totalRequests: 6, status: 'stopped' }), 3, 1, 'info', 'Collection run stopped. 1 of 6 requests completed across 1 iteration(s).'],
+    [summary({ completedRequests: 1, failedRequests: 1, status: 'failed' }), 1, 1, 'warning', 'Collection run completed with 1 failed requests out of 2.'],
+  ] as const)('%#', (combined, iterations, ran, level, text) => {
+    expect(runNotice(combined, iterations, ran)).toEqual({ level, text });
+  });
+
+  it('a stopped iteration makes the whole run stopped', () => {
+    expect(combineSummaries([summary({ completedRequests: 2 }), summary({ status: 'stopped', skippedRequests: 2 })], 3)!.status).toBe('stopped');
+  });
+});
+
+it.each([
+  [null, '-'],
+  [0, '-'],
+  [999, '999ms'],
+  [1000, '1.00s'],
+  [12345, '12.35s'],
+] as const)('a duration of %s ms reads %s', (ms, text) => {
+  expect(formatRunDuration(ms)).toBe(text);
+});
