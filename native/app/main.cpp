@@ -23,6 +23,7 @@
 #include "bridge/send_flow_commands.h"
 #include "bridge/spec_commands.h"
 #include "bridge/store_commands.h"
+#include "bridge/workspace_commands.h"
 #include "cli/convert_command.h"
 #include "cli_options.h"
 #include "config/host_config.h"
@@ -164,6 +165,10 @@ int main(int argc, char** argv) {
   libraryCommands.registerCommands(commands);
   vorlent::bridge::ExchangeCommands exchangeCommands(*app.store, executor, transport);
   exchangeCommands.registerCommands(commands);
+  vorlent::workspace::WorkspaceSync workspaceSync(*app.store, *app.changes, executor);
+  app.store->use(workspaceSync.autosaveTrigger());
+  vorlent::bridge::WorkspaceCommands workspaceCommands(workspaceSync);
+  workspaceCommands.registerCommands(commands);
   vorlent::store::Persistence persistence(
       *app.store,
       std::make_shared<vorlent::store::StoragePersistTarget>(

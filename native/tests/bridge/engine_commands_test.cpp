@@ -13,6 +13,7 @@
 #include "bridge/library_commands.h"
 #include "bridge/send_flow_commands.h"
 #include "bridge/store_commands.h"
+#include "bridge/workspace_commands.h"
 #include "store/app_store.h"
 #include "store/manual_executor.h"
 #include "store/wire_contract.h"
@@ -208,6 +209,9 @@ TEST_F(EngineCommandsTest, EveryCommandThePageMayCallIsRegistered) {
   transport::Transport transport;
   ExchangeCommands exchange{*app.store, executor, transport};
   exchange.registerCommands(table);
+  workspace::WorkspaceSync workspaceSync{*app.store, *app.changes, executor};
+  WorkspaceCommands workspaceCommands{workspaceSync};
+  workspaceCommands.registerCommands(table);
   registerHostCommands(table, {std::filesystem::path(::testing::TempDir()) / "declared-commands"});
   registerUploadCommands(table,
                          {std::filesystem::path(::testing::TempDir()) / "declared-commands"});
