@@ -1,10 +1,14 @@
 #include "workspace/folder_writer.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <unordered_set>
 
 #include "io/json_text.h"
 #include "model/tree.h"
 #include "platform/file_commands.h"
+#include "platform/posix_io.h"
 #include "workspace/folder_format.h"
 
 namespace vorlent::workspace {
@@ -23,10 +27,75 @@ std::vector<std::string> orderEntries(const std::vector<model::TreeItem>& items,
   return out;
 }
 
+// Up to this many files are synced one by one as they are staged; a bigger write syncs the
+// whole file system once, which costs far less than thousands of single syncs.
+constexpr std::size_t kSyncEachUpTo = 16;
+
+// New file contents written beside their targets, renamed over them together.
+class StagedFiles {
+ public:
+  StagedFiles() = default;
+  StagedFiles(const StagedFiles&) = delete;
+  StagedFiles& operator=(const StagedFiles&) = delete;
+  ~StagedFiles() {
+    for (const auto& file : files_) (void)platform::posix::removeFile(file.temp);
+  }
+
+  Status stage(const std::string& target, std::string_view text) {
+    auto temp = platform::posix::createTempSibling(target);
+    if (!temp) return Status(temp.error());
+    Status done = platform::posix::writeAll(temp->fd.get(), text);
+    if (done && files_.size() < kSyncEachUpTo) done = platform::posix::syncData(temp->fd.get());
+    if (Status closed = temp->fd.close(); done && !closed) done = closed;
+    if (!done) {
+      (void)platform::posix::removeFile(temp->path);
+      return done;
+    }
+    temps_.insert(temp->path);
+    files_.push_back({target, std::move(temp->path)});
+    return okStatus();
+  }
+
+  [[nodiscard]] bool isStaged(const std::string& path) const { return temps_.contains(path); }
+
+  // Makes the staged contents durable, then puts them in place.
+  Status commit(const std::string& root, const std::function<void()>& beforeCommit) {
+    if (files_.size() > kSyncEachUpTo) syncFileSystem(root);
+    if (beforeCommit) beforeCommit();
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+      if (Status moved = platform::posix::renamePath(files_[i].temp, files_[i].target); !moved) {
+        files_.erase(files_.begin(), files_.begin() + static_cast<std::ptrdiff_t>(i));
+        return moved;
+      }
+      if (files_.size() <= kSyncEachUpTo) platform::posix::syncParentDirectory(files_[i].target);
+    }
+    if (files_.size() > kSyncEachUpTo) syncFileSystem(root);
+    files_.clear();
+    temps_.clear();
+    return okStatus();
+  }
+
+ private:
+  struct File {
+    std::string target;
+    std::string temp;
+  };
+
+  static void syncFileSystem(const std::string& root) {
+    platform::posix::UniqueFd dir(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0) (void)::syncfs(dir.get());
+  }
+
+  std::vector<File> files_;
+  std::unordered_set<std::string> temps_;
+};
+
 class Writer {
  public:
   Writer(const WriteOptions& options, WriteKind kind)
       : options_(options), now_(stampText(options.now)), kind_(kind) {}
+
+  Status commit(const std::string& root) { return staged_.commit(root, options_.beforeCommit); }
 
   WriteCounts& counts() { return counts_; }
   const std::string& now() const { return now_; }
@@ -39,7 +108,7 @@ class Writer {
       return okStatus();
     }
     Status written =
-        options_.writeFile ? options_.writeFile(path, text) : platform::writeFile(path, text);
+        options_.writeFile ? options_.writeFile(path, text) : staged_.stage(path, text);
     if (written) ++counts_.filesWritten;
     return written;
   }
@@ -56,7 +125,9 @@ class Writer {
     auto entries = platform::readDir(dir);
     if (!entries) return;
     for (const platform::DirEntry& entry : *entries) {
-      if (keep.contains(entry.name) || (kinds == Kinds::FilesOnly && entry.isDir) ||
+      // Contents this write staged earlier wait beside their targets until the commit.
+      if (keep.contains(entry.name) || staged_.isStaged(entry.path) ||
+          (kinds == Kinds::FilesOnly && entry.isDir) ||
           (kinds == Kinds::DirectoriesOnly && !entry.isDir)) {
         continue;
       }
@@ -180,6 +251,7 @@ class Writer {
   std::string now_;
   WriteKind kind_;
   WriteCounts counts_;
+  StagedFiles staged_;
 };
 
 // The id in a collection directory's metadata, or "" when it has none that reads.
@@ -198,7 +270,8 @@ FullWriteResult fullWrite(const std::vector<model::Collection>& collections,
   Writer writer(options, WriteKind::Full);
   FullWriteResult result;
   result.rootPath = root;
-  const Status done = writer.writeAll(collections, environments, root, name);
+  Status done = writer.writeAll(collections, environments, root, name);
+  if (done) done = writer.commit(root);
   result.counts = writer.counts();
   result.success = done.ok();
   if (!done) {
@@ -236,6 +309,7 @@ Status writeCollection(const std::vector<model::Collection>& collections, std::s
       !written) {
     return written;
   }
+  if (Status committed = writer.commit(root); !committed) return committed;
   // A rename leaves the old directory behind; two directories with one id would read as two
   // collections.
   if (auto entries = platform::readDir(collectionsDir)) {
@@ -264,8 +338,13 @@ Status writeEnvironment(const std::vector<model::Environment>& environments, std
       !manifest) {
     return manifest;
   }
-  return writer.put(joinPath({dir, fileNames[index]}),
-                    environmentFileText(environments[index], writer.now(), WriteKind::Full));
+  if (Status file =
+          writer.put(joinPath({dir, fileNames[index]}),
+                     environmentFileText(environments[index], writer.now(), WriteKind::Full));
+      !file) {
+    return file;
+  }
+  return writer.commit(root);
 }
 
 Status writeNewProject(const std::vector<model::Collection>& collections,
@@ -273,6 +352,7 @@ Status writeNewProject(const std::vector<model::Collection>& collections,
                        std::string_view workspaceName, const WriteOptions& options) {
   Writer writer(options, WriteKind::NewProject);
   Status done = writer.writeAll(collections, environments, root, workspaceName);
+  if (done) done = writer.commit(root);
   if (!done && done.message().empty()) return Status::failure("Failed to initialize workspace");
   return done;
 }

@@ -1,9 +1,12 @@
 #pragma once
 
 // Writes collections and environments into a workspace folder. Every file goes through an
-// atomic replace (temporary sibling, sync, rename), and a file whose contents would not change
-// apart from its time stamps is left untouched, so saving an unchanged workspace rewrites
-// nothing and one edited request rewrites one file.
+// atomic replace: each new content is first written to a temporary sibling; once all of them
+// are on disk (synced one by one for a few files, with one file-system sync for many) they are
+// renamed over their targets. A writer stopped at any point leaves every file either old or
+// new, never part-written. A file whose contents would not change apart from its time stamps
+// is left untouched, so saving an unchanged workspace rewrites nothing and one edited request
+// rewrites one file.
 #include <chrono>
 #include <functional>
 #include <string>
@@ -20,8 +23,11 @@ using WriteTextFile = std::function<Status(const std::string& path, std::string_
 
 struct WriteOptions {
   std::chrono::system_clock::time_point now = std::chrono::system_clock::now();
-  // Replaces the atomic file write; tests use it to stop a write part-way.
+  // Replaces the staged atomic write of each file; tests use it to make one write fail.
   WriteTextFile writeFile;
+  // Runs when every new file is written and synced, before the first rename; tests use it to
+  // stop a writer there.
+  std::function<void()> beforeCommit;
   // Lines a user may want when a write goes wrong in part (stale entries it could not remove).
   std::vector<std::string>* log = nullptr;
 };

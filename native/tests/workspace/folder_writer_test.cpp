@@ -180,8 +180,8 @@ TEST(FullWrite, ReportsTheFirstFailureWithTheCountsReached) {
   EXPECT_EQ(result.counts.collections, 0);
 }
 
-// A writer killed after it wrote the new contents to its temporary file, before the rename,
-// leaves every old file whole; the leftover temporary is no request to the reader.
+// A writer killed after it wrote and synced the new contents, before the renames, leaves every
+// old file whole; the leftover temporary is no request to the reader.
 TEST(FullWrite, AWriterKilledBeforeTheRenameLeavesTheOldFileWhole) {
   TempDir dir;
   auto small = testing::smallWorkspace();
@@ -193,13 +193,7 @@ TEST(FullWrite, AWriterKilledBeforeTheRenameLeavesTheOldFileWhole) {
   ASSERT_NE(child, -1);
   if (child == 0) {
     WriteOptions options;
-    options.writeFile = [](const std::string& path, std::string_view text) {
-      return platform::writeFileInPieces(path, [text](const platform::WritePiece& write) {
-        (void)write(text.substr(0, text.size() / 2));
-        ::raise(SIGKILL);
-        return okStatus();
-      });
-    };
+    options.beforeCommit = [] { ::raise(SIGKILL); };
     (void)writeCollection(small.collections, 0, dir.str(), options);
     ::_exit(0);
   }
@@ -209,13 +203,40 @@ TEST(FullWrite, AWriterKilledBeforeTheRenameLeavesTheOldFileWhole) {
 
   const auto after = filesBelow(dir.path());
   for (const auto& [path, bytes] : before) EXPECT_EQ(after.at(path), bytes) << path;
-  EXPECT_EQ(after.size(), before.size() + 1);  // the temporary sibling
+  ASSERT_EQ(after.size(), before.size() + 1);  // the temporary sibling, whole
+  for (const auto& [path, bytes] : after) {
+    if (!before.contains(path)) {
+      EXPECT_NE(bytes.find("https://changed"), std::string::npos);
+    }
+  }
   const auto read = readWorkspace(dir.str());
   EXPECT_EQ(testing::asJson(read.collections),
             testing::asJson(testing::smallWorkspace().collections));
   // The next write clears it away.
   ASSERT_TRUE(writeCollection(small.collections, 0, dir.str()));
   EXPECT_EQ(filesBelow(dir.path()).size(), before.size());
+  EXPECT_EQ(testing::asJson(readWorkspace(dir.str()).collections),
+            testing::asJson(small.collections));
+}
+
+// Many files are staged without a sync each and made durable together; all of them land.
+TEST(FullWrite, AWriteOfManyFilesPutsEveryOneInPlace) {
+  TempDir dir;
+  model::Collection collection;
+  collection.id = "many";
+  collection.name = "Many";
+  for (int i = 0; i < 40; ++i) {
+    collection.items.emplace_back(
+        testing::simpleRequest("r" + std::to_string(i), "R " + std::to_string(i), "https://m"));
+  }
+  const auto result = writeWorkspaceInto({collection}, {}, dir.str(), "W");
+  ASSERT_TRUE(result.success) << result.error;
+  EXPECT_EQ(result.counts.filesWritten, 43);
+  for (const auto& [path, bytes] : filesBelow(dir.path())) {
+    EXPECT_FALSE(path.ends_with(".tmp")) << path;
+  }
+  EXPECT_EQ(testing::asJson(readWorkspace(dir.str()).collections),
+            testing::asJson(std::vector<model::Collection>{collection}));
 }
 
 }  // namespace
