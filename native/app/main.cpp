@@ -225,6 +225,8 @@ int main(int argc, char** argv) {
           : vorlent::desktop::runDesktop(
                 commands, config->value(),
                 {options.selfTest, options.screenshotPath, options.selfTestSendUrl}, events);
+  // A save still waiting for its timer reaches the linked folder before the program ends.
+  if (workspaceSync.savePending()) (void)workspaceSync.saveNow();
   if (auto flushed = persistence.flush(); !flushed) {
     std::fprintf(stderr, "vorlent: Failed to flush persist on close: %s\n",
                  flushed.message().c_str());

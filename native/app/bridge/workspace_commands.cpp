@@ -3,15 +3,6 @@
 namespace vorlent::bridge {
 namespace {
 
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string out;
-  for (const std::string& part : parts) {
-    if (!out.empty()) out += separator;
-    out += part;
-  }
-  return out;
-}
-
 std::string modeOf(const Args& args) {
   return args.has("mode") ? args.text("mode") : "replace";
 }
@@ -73,8 +64,9 @@ void WorkspaceCommands::registerCommands(CommandTable& table) {
 
   table.add("workspace_save", {}, [this](const Args&) -> Result<Json> {
     const workspace::SaveResult saved = sync_.saveNow();
-    return outcome(saved.success, saved.success ? "Saved to workspace"
-                                                : "Save failed: " + joined(saved.errors, ", "));
+    return outcome(saved.success,
+                   saved.success ? "Saved to workspace"
+                                 : "Save failed: " + workspace::joinErrors(saved.errors, ", "));
   });
 
   table.add("workspace_set_autosave", {{"enabled", ArgType::Boolean}},

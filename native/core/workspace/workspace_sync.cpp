@@ -56,15 +56,6 @@ bool oneOf(const std::array<std::string_view, N>& list, std::string_view type) {
   return std::find(list.begin(), list.end(), type) != list.end();
 }
 
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string out;
-  for (const std::string& part : parts) {
-    if (!out.empty()) out += separator;
-    out += part;
-  }
-  return out;
-}
-
 std::string lastComponent(std::string_view path) {
   while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
   const std::size_t slash = path.rfind('/');
@@ -149,6 +140,15 @@ std::vector<Record> withLocalEdits(std::vector<Record> fromFolder,
 }
 
 }  // namespace
+
+std::string joinErrors(const std::vector<std::string>& errors, std::string_view separator) {
+  std::string out;
+  for (const std::string& error : errors) {
+    if (!out.empty()) out += separator;
+    out += error;
+  }
+  return out;
+}
 
 store::SyncDifference syncDifference(const std::vector<model::Collection>& storeCollections,
                                      const std::vector<model::Environment>& storeEnvironments,
@@ -282,7 +282,7 @@ SaveResult WorkspaceSync::runSave() {
     dispatch("workspaceSync/recordSuccessfulSave");
   } else {
     dispatch("workspaceSync/setAutosaveError",
-             Json{{"message", joined(errors, "; ")}, {"retryable", true}});
+             Json{{"message", joinErrors(errors, "; ")}, {"retryable", true}});
   }
   saving_ = false;
   return {errors.empty(), errors};
@@ -441,7 +441,7 @@ PreSwitchCheck WorkspaceSync::preSwitchCheck() {
     return {true, "", "CLEAN"};
   }
   const auto failed = [](const SaveResult& save) {
-    return PreSwitchCheck{false, "Failed to save pending changes: " + joined(save.errors, "; "),
+    return PreSwitchCheck{false, "Failed to save pending changes: " + joinErrors(save.errors, "; "),
                           "PENDING"};
   };
   if (state.autosaveState == "CLEAN") {

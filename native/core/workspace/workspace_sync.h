@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/result.h"
@@ -56,6 +57,9 @@ struct SaveResult {
   bool success = false;
   std::vector<std::string> errors;
 };
+
+// Error texts as one notice: "; " in stored errors, ", " in the toasts.
+std::string joinErrors(const std::vector<std::string>& errors, std::string_view separator);
 
 struct PreSwitchCheck {
   bool safe = false;
