@@ -4,7 +4,7 @@
 # or header, or by a vorlent_<area> in its CMakeLists.txt. Areas lower in the list never see
 # the ones above them, so each can be built, tested and reasoned about on its own.
 #
-#   common -> platform -> model -> store, transport -> io, secrets -> engine, specs
+#   common -> platform -> model -> store, transport -> io, secrets -> engine, specs, workspace
 #
 # Areas on one level do not see each other either. Two pairs are refused although the levels
 # would allow them: the secret detectors stay free of the store (keeping a vault in step with
@@ -25,7 +25,8 @@ set(level_io 4)
 set(level_secrets 4)
 set(level_engine 5)
 set(level_specs 5)
-set(areas common platform model store transport io secrets engine specs)
+set(level_workspace 5)
+set(areas common platform model store transport io secrets engine specs workspace)
 set(refused_secrets store)
 set(refused_specs store)
 

@@ -26,6 +26,7 @@
 #include "bridge/spec_commands.h"
 #include "bridge/store_commands.h"
 #include "cli/command_line.h"
+#include "bridge/workspace_commands.h"
 #include "cli_options.h"
 #include "config/host_config.h"
 #include "desktop/desktop_shell.h"
@@ -165,6 +166,10 @@ int main(int argc, char** argv) {
   libraryCommands.registerCommands(commands);
   vorlent::bridge::ExchangeCommands exchangeCommands(*app.store, executor, transport);
   exchangeCommands.registerCommands(commands);
+  vorlent::workspace::WorkspaceSync workspaceSync(*app.store, *app.changes, executor);
+  app.store->use(workspaceSync.autosaveTrigger());
+  vorlent::bridge::WorkspaceCommands workspaceCommands(workspaceSync);
+  workspaceCommands.registerCommands(commands);
   vorlent::store::Persistence persistence(
       *app.store,
       std::make_shared<vorlent::store::StoragePersistTarget>(
@@ -221,6 +226,8 @@ int main(int argc, char** argv) {
           : vorlent::desktop::runDesktop(
                 commands, config->value(),
                 {options.selfTest, options.screenshotPath, options.selfTestSendUrl}, events);
+  // A save still waiting for its timer reaches the linked folder before the program ends.
+  if (workspaceSync.savePending()) (void)workspaceSync.saveNow();
   if (auto flushed = persistence.flush(); !flushed) {
     std::fprintf(stderr, "vorlent: Failed to flush persist on close: %s\n",
                  flushed.message().c_str());

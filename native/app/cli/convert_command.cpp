@@ -17,6 +17,8 @@
 #include "io/format_detection.h"
 #include "io/native_formats.h"
 #include "model/id.h"
+#include "workspace/folder_reader.h"
+#include "workspace/folder_writer.h"
 
 namespace vorlent::app {
 namespace {
@@ -176,6 +178,42 @@ std::string environmentText(const io::ImportedEnvironment& environment) {
                                    model::flatten(environment.variables));
 }
 
+Result<std::string> readInput(const std::string& path, std::istream& in) {
+  if (path == "-") {
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    return Result<std::string>::failure("cannot read " + path + ": " + std::strerror(errno));
+  }
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// A workspace folder back into one native collection file; the reader's warnings go to `err`.
+int convertFromWorkspace(const ConvertOptions& options, std::ostream& out, std::ostream& err) {
+  if (!std::filesystem::is_directory(options.input)) {
+    err << "vorlent convert: " << options.input << " is no workspace folder\n";
+    return 1;
+  }
+  const workspace::ReadResult read = workspace::readWorkspace(options.input);
+  for (const std::string& warning : read.warnings) err << "warning: " << warning << "\n";
+  if (!read.success) {
+    err << "error IMPORT_FAILED: " << read.error << "\n";
+    return 1;
+  }
+  if (read.collections.empty()) {
+    err << "error NOTHING_CONVERTED: the workspace holds no collection\n";
+    return 1;
+  }
+  if (read.collections.size() > 1) {
+    err << "warning: the workspace holds " << read.collections.size()
+        << " collections; printing the first, " << read.collections.front().name << "\n";
+  }
+  out << io::nativeCollectionText(read.collections.front(), std::chrono::system_clock::now())
+      << "\n";
+  return 0;
+}
+
 }  // namespace
 
 Result<ImportedFile> readImportFile(const std::string& text, const std::string& inputName) {
@@ -203,7 +241,7 @@ Result<ConvertOptions> parseConvertOptions(const std::vector<std::string>& args)
     if (arg == "--from") {
       auto from = value("--from");
       if (!from) return from.error();
-      if (findSource(*from) == nullptr)
+      if (findSource(*from) == nullptr && *from != kWorkspaceSource)
         return Result<ConvertOptions>::failure("unknown --from format '" + *from + "'");
       options.from = *from;
     } else if (arg == "--to") {
@@ -216,6 +254,9 @@ Result<ConvertOptions> parseConvertOptions(const std::vector<std::string>& args)
           {"curl:cmd", io::CurlShell::Cmd}};
       if (*to == "native" || *to == "dotenv") {
         options.to = *to;
+      } else if (to->starts_with("workspace:") && to->size() > 10) {
+        options.to = "workspace";
+        options.workspaceDir = to->substr(10);
       } else if (auto it = std::find_if(targets.begin(), targets.end(),
                                         [&](const auto& t) { return t.first == *to; });
                  it != targets.end()) {
@@ -224,6 +265,10 @@ Result<ConvertOptions> parseConvertOptions(const std::vector<std::string>& args)
       } else {
         return Result<ConvertOptions>::failure("unknown --to format '" + *to + "'");
       }
+    } else if (arg == "--env") {
+      auto file = value("--env");
+      if (!file) return file.error();
+      options.environmentFiles.push_back(*file);
     } else if ((arg.starts_with("-") && arg != "-") || haveInput) {
       return Result<ConvertOptions>::failure("unknown argument '" + arg + "'");
     } else {
@@ -233,7 +278,17 @@ Result<ConvertOptions> parseConvertOptions(const std::vector<std::string>& args)
   }
   if (!haveInput)
     return Result<ConvertOptions>::failure("convert needs a FILE, or - for standard input");
+  if (!options.environmentFiles.empty() && options.to != "workspace") {
+    return Result<ConvertOptions>::failure("--env goes with --to workspace:DIR");
+  }
+  if (options.from == kWorkspaceSource && options.to != "native") {
+    return Result<ConvertOptions>::failure("--from workspace converts only --to native");
+  }
   const Source* source = findSource(options.from);
+  if (options.to == "workspace" && source != nullptr && source->environmentsOnly) {
+    return Result<ConvertOptions>::failure("--from " + options.from +
+                                           " gives an environment; pass it with --env");
+  }
   if (options.to == "curl" && source != nullptr && source->environmentsOnly) {
     return Result<ConvertOptions>::failure("--from " + options.from +
                                            " gives an environment, which only converts --to "
@@ -248,6 +303,7 @@ Result<ConvertOptions> parseConvertOptions(const std::vector<std::string>& args)
 
 int runConvert(const ConvertOptions& options, std::istream& in, std::ostream& out,
                std::ostream& err) {
+  if (options.from == kWorkspaceSource) return convertFromWorkspace(options, out, err);
   const Source* source = findSource(options.from);
   if (source == nullptr) {
     err << "vorlent convert: unknown --from format '" << options.from << "'\n";
@@ -299,6 +355,36 @@ int runConvert(const ConvertOptions& options, std::istream& in, std::ostream& ou
       (!converted->errors.empty() || converted->format == io::format::curl)) {
     err << "error NOTHING_CONVERTED: no command could be converted\n";
     return 1;
+  }
+  if (options.to == "workspace") {
+    std::vector<model::Environment> environments;
+    for (const std::string& path : options.environmentFiles) {
+      auto text = readInput(path, in);
+      if (!text) {
+        err << "vorlent convert: " << text.message() << "\n";
+        return 1;
+      }
+      auto environment =
+          readAuto({std::move(text).value(), std::filesystem::path(path).stem().string()});
+      const auto* read =
+          environment ? std::get_if<io::ImportedEnvironment>(&environment->value) : nullptr;
+      if (read == nullptr) {
+        err << "error INVALID_ENVIRONMENT: " << path << " holds no environment\n";
+        return 1;
+      }
+      environments.push_back(
+          {read->id.empty() ? model::newId() : read->id, read->name, read->variables, {}});
+    }
+    const auto written = workspace::writeWorkspaceInto({collection}, environments,
+                                                       options.workspaceDir, collection.name);
+    if (!written.success) {
+      err << "error WRITE_FAILED: " << written.error << "\n";
+      return 1;
+    }
+    out << "Wrote " << written.counts.collections << " collection, " << written.counts.requests
+        << " requests, " << written.counts.folders << " folders and " << written.counts.environments
+        << " environments to " << written.rootPath << "\n";
+    return 0;
   }
   if (options.to == "curl") {
     auto text = curlText(collection, options.shell);

@@ -18,10 +18,15 @@ namespace vorlent::app {
 
 struct ConvertOptions {
   std::string from = "auto";                  // a name of convertSourceNames()
-  std::string to = "native";                  // "native" or "curl"
+  std::string to = "native";                  // "native", "dotenv", "curl" or "workspace"
   io::CurlShell shell = io::CurlShell::Unix;  // for `curl`
   std::string input;                          // a path, or "-" for standard input
+  std::string workspaceDir;                   // for `workspace`: the folder to write
+  std::vector<std::string> environmentFiles;  // for `workspace`: environments written beside
 };
+
+// `--from workspace` reads a workspace folder (FILE is its directory) instead of a file.
+inline constexpr std::string_view kWorkspaceSource = "workspace";
 
 // The accepted `--from` names, in the order the usage text lists them.
 std::vector<std::string> convertSourceNames();

@@ -16,6 +16,7 @@
 #include "bridge/send_flow_commands.h"
 #include "bridge/spec_commands.h"
 #include "bridge/store_commands.h"
+#include "bridge/workspace_commands.h"
 #include "store/app_store.h"
 #include "store/history_slice.h"
 #include "store/manual_executor.h"
@@ -298,6 +299,9 @@ TEST_F(EngineCommandsTest, EveryCommandThePageMayCallIsRegistered) {
       [](transport::SendRequestOptions, engine::ReplyCallback) { return transport::AbortHandle(); },
       sink};
   runner.registerCommands(table);
+  workspace::WorkspaceSync workspaceSync{*app.store, *app.changes, executor};
+  WorkspaceCommands workspaceCommands{workspaceSync};
+  workspaceCommands.registerCommands(table);
   registerHostCommands(table, {std::filesystem::path(::testing::TempDir()) / "declared-commands"});
   registerUploadCommands(table,
                          {std::filesystem::path(::testing::TempDir()) / "declared-commands"});

@@ -187,6 +187,10 @@ TEST(ConvertCommand, BadUsage) {
       {"--verbose", "-"},
       {"--from", "dotenv", "--to", "curl", "-"},
       {"--from", "curl", "--to", "dotenv", "-"},
+      {"--to", "workspace:", "-"},
+      {"--env", "dev.env", "-"},
+      {"--from", "workspace", "--to", "curl", "dir"},
+      {"--from", "dotenv", "--to", "workspace:out", "-"},
   };
   for (const auto& args : cases) {
     EXPECT_FALSE(parseConvertOptions(args).ok()) << (args.empty() ? "" : args[0]);
@@ -197,6 +201,58 @@ TEST(ConvertCommand, BadUsage) {
   EXPECT_EQ(options->input, "file.json");
   EXPECT_EQ(convertSourceNames(),
             (std::vector<std::string>{"auto", "curl", "postman", "native", "openapi", "dotenv"}));
+}
+
+// A collection written as a workspace folder with its environments, then read back.
+TEST(ConvertCommand, WorkspaceFolderRoundTrip) {
+  const auto dir = std::filesystem::temp_directory_path() / "vorlent-convert-workspace";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "staging.env") << "HOST=https://staging.test\nGREETING=a b\n";
+
+  const ConvertRun native = convert({"--from", "curl", "-"},
+                                    "curl -H 'X-A: 1' https://x.test/a\n\ncurl https://x.test/b\n");
+  ASSERT_EQ(native.status, 0) << native.err;
+  std::ofstream(dir / "collection.json") << native.out;
+
+  const std::string folder = (dir / "ws").string();
+  const ConvertRun written =
+      convert({"--to", "workspace:" + folder, "--env", (dir / "staging.env").string(),
+               (dir / "collection.json").string()},
+              "");
+  ASSERT_EQ(written.status, 0) << written.err;
+  EXPECT_EQ(written.out,
+            "Wrote 1 collection, 2 requests, 0 folders and 1 environments to " + folder + "\n");
+  EXPECT_TRUE(std::filesystem::exists(dir / "ws/workspace.json"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "ws/environments/staging.env"));
+
+  const ConvertRun read = convert({"--from", "workspace", folder}, "");
+  ASSERT_EQ(read.status, 0) << read.err;
+  // Importing gives every node a new id; names, order and contents come back as they were.
+  const auto withoutIds = [](nlohmann::json json) {
+    const auto strip = [](const auto& self, nlohmann::json& node) -> void {
+      if (node.is_object()) node.erase("id");
+      if (node.is_structured()) {
+        for (auto& child : node) self(self, child);
+      }
+    };
+    strip(strip, json);
+    return json;
+  };
+  const auto before = nlohmann::json::parse(native.out);
+  const auto after = nlohmann::json::parse(read.out);
+  EXPECT_EQ(after.at("name"), before.at("name"));
+  EXPECT_EQ(withoutIds(after.at("items")), withoutIds(before.at("items")));
+
+  const ConvertRun notAFolder = convert({"--from", "workspace", (dir / "nope").string()}, "");
+  EXPECT_EQ(notAFolder.status, 1);
+  const ConvertRun notAnEnvironment =
+      convert({"--to", "workspace:" + folder, "--env", (dir / "collection.json").string(),
+               (dir / "collection.json").string()},
+              "");
+  EXPECT_EQ(notAnEnvironment.status, 1);
+  EXPECT_NE(notAnEnvironment.err.find("INVALID_ENVIRONMENT"), std::string::npos);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -311,3 +311,46 @@ export function runCollection(args: CommandArgs['run_collection']): Promise<Comm
 export function cancelRun(runId: string): Promise<null> {
   return call('cancel_run', { runId });
 }
+
+// The workspace folder link: the host links, saves and reads the folder; each answer carries
+// the notice to show and the status afterwards.
+
+export type { PreSwitchCheck, WorkspaceOutcome, WorkspaceStatus, WorkspaceSyncMode } from '../generated/wire';
+
+export function workspaceStatus(): Promise<CommandReplies['workspace_status']> {
+  return call('workspace_status', {});
+}
+
+export function linkWorkspace(path: string, syncOnLink = true): Promise<CommandReplies['workspace_link']> {
+  return call('workspace_link', { path, syncOnLink });
+}
+
+export function unlinkWorkspace(saveFirst: boolean): Promise<CommandReplies['workspace_unlink']> {
+  return call('workspace_unlink', { saveFirst });
+}
+
+/** Sync from Folder: saves what is pending, then reads the folder. */
+export function syncWorkspace(): Promise<CommandReplies['workspace_sync']> {
+  return call('workspace_sync', {});
+}
+
+export function saveWorkspace(): Promise<CommandReplies['workspace_save']> {
+  return call('workspace_save', {});
+}
+
+export function setWorkspaceAutosave(enabled: boolean): Promise<CommandReplies['workspace_set_autosave']> {
+  return call('workspace_set_autosave', { enabled });
+}
+
+export function discardWorkspaceChanges(reload = true): Promise<CommandReplies['workspace_discard']> {
+  return call('workspace_discard', { reload });
+}
+
+/** The window gained focus: the host re-reads the folder if it changed on disk. */
+export function workspaceFocus(): Promise<CommandReplies['workspace_focus']> {
+  return call('workspace_focus', {});
+}
+
+export function workspacePreSwitchCheck(): Promise<CommandReplies['workspace_pre_switch_check']> {
+  return call('workspace_pre_switch_check', {});
+}

@@ -1,0 +1,98 @@
+#include "bridge/workspace_commands.h"
+
+namespace vorlent::bridge {
+namespace {
+
+std::string modeOf(const Args& args) {
+  return args.has("mode") ? args.text("mode") : "replace";
+}
+
+Result<Json> refuseMode(const Args& args, std::string_view command) {
+  const std::string mode = modeOf(args);
+  if (mode == "replace" || mode == "merge") return Json(nullptr);
+  return Result<Json>::failure("invalid args `mode` for command `" + std::string(command) +
+                               "`: \"replace\" or \"merge\"");
+}
+
+}  // namespace
+
+Json WorkspaceCommands::outcome(bool success, const std::string& message,
+                                const std::string& code) const {
+  Json out = Json::object();
+  out["success"] = success;
+  out["message"] = message;
+  if (!code.empty()) out["code"] = code;
+  out["status"] = sync_.status();
+  return out;
+}
+
+void WorkspaceCommands::registerCommands(CommandTable& table) {
+  table.add("workspace_status", {}, [this](const Args&) -> Result<Json> { return sync_.status(); });
+
+  table.add("workspace_link",
+            {{"path", ArgType::Text},
+             {"syncOnLink", ArgType::Boolean, true},
+             {"mode", ArgType::Text, true}},
+            [this](const Args& args) -> Result<Json> {
+              if (auto refused = refuseMode(args, "workspace_link"); !refused) return refused;
+              const workspace::LinkResult linked =
+                  sync_.link(args.text("path"), args.boolean("syncOnLink", true), modeOf(args));
+              Json out =
+                  outcome(linked.success, linked.success ? "Workspace linked" : linked.error);
+              if (linked.needsInitialization) out["needsInitialization"] = true;
+              return out;
+            });
+
+  table.add("workspace_unlink", {{"saveFirst", ArgType::Boolean, true}},
+            [this](const Args& args) -> Result<Json> {
+              const Status done = sync_.unlink(args.boolean("saveFirst", false));
+              return outcome(done.ok(), done.ok() ? "Unlinked from workspace"
+                                                  : (done.message().empty() ? "Failed to unlink"
+                                                                            : done.message()));
+            });
+
+  table.add(
+      "workspace_sync", {{"mode", ArgType::Text, true}}, [this](const Args& args) -> Result<Json> {
+        if (auto refused = refuseMode(args, "workspace_sync"); !refused) return refused;
+        const auto path = sync_.linkedPath();
+        if (!path) return outcome(false, "No workspace linked");
+        (void)sync_.saveNow();
+        const workspace::SyncResult synced = sync_.syncFromFolder(*path, {modeOf(args), false});
+        if (synced.success) return outcome(true, "Synced from workspace");
+        return outcome(false, synced.error.empty() ? "Sync failed" : synced.error, synced.code);
+      });
+
+  table.add("workspace_save", {}, [this](const Args&) -> Result<Json> {
+    const workspace::SaveResult saved = sync_.saveNow();
+    return outcome(saved.success,
+                   saved.success ? "Saved to workspace"
+                                 : "Save failed: " + workspace::joinErrors(saved.errors, ", "));
+  });
+
+  table.add("workspace_set_autosave", {{"enabled", ArgType::Boolean}},
+            [this](const Args& args) -> Result<Json> {
+              const bool on = args.boolean("enabled");
+              sync_.setAutosave(on);
+              return outcome(true, on ? "Autosave enabled" : "Autosave disabled");
+            });
+
+  table.add("workspace_discard", {{"reload", ArgType::Boolean, true}},
+            [this](const Args& args) -> Result<Json> {
+              const Status done = sync_.discardChanges(args.boolean("reload", true));
+              return outcome(done.ok(), done.ok() ? "Changes discarded" : done.message());
+            });
+
+  table.add("workspace_focus", {}, [this](const Args&) -> Result<Json> {
+    const workspace::SyncResult synced = sync_.onFocus();
+    if (!synced.success) return outcome(false, synced.error, synced.code);
+    return outcome(true, synced.skipped ? "" : "Synced from workspace");
+  });
+
+  table.add("workspace_pre_switch_check", {}, [this](const Args&) -> Result<Json> {
+    const workspace::PreSwitchCheck check = sync_.preSwitchCheck();
+    return Json{
+        {"safe", check.safe}, {"reason", check.reason}, {"previousState", check.previousState}};
+  });
+}
+
+}  // namespace vorlent::bridge

@@ -1,0 +1,86 @@
+#include "bridge/workspace_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/temp_dir.h"
+#include "store/app_store.h"
+#include "store/manual_executor.h"
+#include "workspace/folder_writer.h"
+
+namespace vorlent::bridge {
+namespace {
+
+using namespace std::chrono_literals;
+
+class WorkspaceCommandsTest : public ::testing::Test {
+ protected:
+  WorkspaceCommandsTest() {
+    app.store->use(sync.autosaveTrigger());
+    commands.registerCommands(table);
+    model::Collection collection;
+    collection.id = "c1";
+    collection.name = "Orders";
+    EXPECT_TRUE(workspace::writeWorkspaceInto({collection}, {}, folder.str(), "W").success);
+  }
+
+  Json call(const char* name, const Json& args = Json::object()) {
+    auto reply = table.call(name, args);
+    EXPECT_TRUE(reply.ok()) << name << ": " << reply.message();
+    return reply.ok() ? *reply : Json();
+  }
+
+  platform::testing::TempDir folder;
+  store::ManualExecutor executor;
+  store::AppStore app = store::createAppStore();
+  workspace::WorkspaceSync sync{*app.store, *app.changes, executor};
+  WorkspaceCommands commands{sync};
+  CommandTable table;
+};
+
+TEST_F(WorkspaceCommandsTest, LinkSaveAndUnlinkAnswerTheNoticeAndTheStatus) {
+  const Json notLinked = call("workspace_sync");
+  EXPECT_EQ(notLinked.at("success"), false);
+  EXPECT_EQ(notLinked.at("message"), "No workspace linked");
+
+  const Json empty = call("workspace_link", {{"path", folder.str("nothing-here")}});
+  EXPECT_EQ(empty.at("message"), "The selected folder does not exist or is inaccessible.");
+
+  const Json linked = call("workspace_link", {{"path", folder.str()}});
+  ASSERT_EQ(linked.at("success"), true) << linked.dump();
+  EXPECT_EQ(linked.at("status").at("linked"), true);
+  EXPECT_EQ(linked.at("status").at("path"), folder.str());
+
+  ASSERT_TRUE(app.store->dispatch(
+      store::Action("collection/updateCollection", {{"id", "c1"}, {"name", "Invoices"}})));
+  const Json pending = call("workspace_status");
+  EXPECT_EQ(pending.at("hasUnsavedChanges"), true);
+  EXPECT_EQ(pending.at("savePending"), true);
+  EXPECT_EQ(pending.at("autosaveState"), "PENDING");
+
+  const Json saved = call("workspace_save");
+  EXPECT_EQ(saved.at("message"), "Saved to workspace");
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / "collections/invoices/_collection.json"));
+  EXPECT_EQ(saved.at("status").at("hasUnsavedChanges"), false);
+
+  EXPECT_EQ(call("workspace_set_autosave", {{"enabled", false}}).at("message"),
+            "Autosave disabled");
+  EXPECT_EQ(call("workspace_pre_switch_check"),
+            (Json{{"safe", true}, {"reason", ""}, {"previousState", "CLEAN"}}));
+  EXPECT_EQ(call("workspace_unlink").at("message"), "Unlinked from workspace");
+  EXPECT_EQ(call("workspace_status").at("linked"), false);
+}
+
+TEST_F(WorkspaceCommandsTest, AMissingFolderAnswersItsCode) {
+  ASSERT_EQ(call("workspace_link", {{"path", folder.str()}}).at("success"), true);
+  std::filesystem::remove_all(folder.path());
+  const Json synced = call("workspace_sync");
+  EXPECT_EQ(synced.at("success"), false);
+  EXPECT_EQ(synced.at("code"), "FOLDER_NOT_FOUND");
+  EXPECT_EQ(synced.at("status").at("syncStatus"), "error");
+  EXPECT_FALSE(table.call("workspace_sync", {{"mode", "both"}}).ok());
+}
+
+}  // namespace
+}  // namespace vorlent::bridge
