@@ -149,7 +149,8 @@ test('pasted operations go into a new collection and one of them is sent to a lo
   await one.getByRole('button', { name: 'Add Request' }).click();
   await expect(page.getByText('Added 1 variable to environment')).toBeVisible();
   await expect(page.getByText('Request added to collection')).toBeVisible();
-  await page.getByRole('button', { name: 'Open', exact: true }).click();
+  // The toast of this add; an earlier add's toast may still be showing its own "Open".
+  await page.locator('.ant-message-notice').filter({ hasText: 'Request added to collection' }).getByRole('button', { name: 'Open', exact: true }).click();
 
   await expect(page.getByTestId('sidebar').locator('.sidebar-body')).toContainText('List keepers');
   await expect(page.getByLabel('URL', { exact: true })).toHaveValue('{{baseUrl}}/keepers');
