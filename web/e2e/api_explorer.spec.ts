@@ -147,7 +147,8 @@ test('pasted operations go into a new collection and one of them is sent to a lo
   // The active environment is chosen at first.
   await expect(one.getByRole('combobox', { name: 'Environment' }).locator('..').locator('..')).toContainText('Default');
   await one.getByRole('button', { name: 'Add Request' }).click();
-  await expect(page.getByText('Added 1 variable to environment')).toBeVisible();
+  // The earlier add put the same variable in, so its toast may still be showing too.
+  await expect(page.getByText('Added 1 variable to environment').last()).toBeVisible();
   await expect(page.getByText('Request added to collection')).toBeVisible();
   // The toast of this add; an earlier add's toast may still be showing its own "Open".
   await page.locator('.ant-message-notice').filter({ hasText: 'Request added to collection' }).getByRole('button', { name: 'Open', exact: true }).click();
