@@ -33,25 +33,10 @@ newman=$npm_dir/node_modules/.bin/newman
 echo "load before the run: $(uptime)"
 
 work=$(mktemp -d)
-# The server runs until its standard input closes.
-mkfifo "$work/server_in"
-"$server_bin" <"$work/server_in" >"$work/server_out" &
-server_pid=$!
-exec 3>"$work/server_in"
-cleanup() {
-  exec 3>&- || true
-  wait "$server_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-for _ in $(seq 100); do
-  [ -s "$work/server_out" ] && break
-  sleep 0.05
-done
-port=$(head -n1 "$work/server_out")
-[ -n "$port" ] || { echo "the loopback server did not start" >&2; exit 1; }
+# shellcheck source=bench/loopback_server.sh
+source "$root/bench/loopback_server.sh"
+start_loopback_server "$server_bin" "$work"
 url="http://127.0.0.1:$port/json1k"
-export no_proxy='*' NO_PROXY='*'
 
 # A Postman collection of N GETs of the same document, and the same URLs for curl.
 collection() {

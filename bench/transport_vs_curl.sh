@@ -8,6 +8,7 @@
 # vorlent_bench_server).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
 
 build_dir=${1:-build}
 requests=${2:-2000}
@@ -20,31 +21,15 @@ command -v curl >/dev/null || { echo "the curl tool is not installed" >&2; exit 
 command -v python3 >/dev/null || { echo "python3 is needed to read the results" >&2; exit 1; }
 
 work=$(mktemp -d)
-# The server runs until its standard input closes.
-mkfifo "$work/server_in"
-"$server_bin" <"$work/server_in" >"$work/server_out" &
-server_pid=$!
-exec 3>"$work/server_in"
-cleanup() {
-  exec 3>&- || true
-  wait "$server_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-for _ in $(seq 100); do
-  [ -s "$work/server_out" ] && break
-  sleep 0.05
-done
-port=$(head -n1 "$work/server_out")
-[ -n "$port" ] || { echo "the loopback server did not start" >&2; exit 1; }
+# shellcheck source=bench/loopback_server.sh
+source "$root/bench/loopback_server.sh"
+start_loopback_server "$server_bin" "$work"
 url="http://127.0.0.1:$port/json1k"
 
 # Both clients are warmed up by one request before timing.
 for _ in $(seq "$requests"); do
   printf 'url = "%s"\noutput = "/dev/null"\n' "$url"
 done >"$work/urls.conf"
-export no_proxy='*' NO_PROXY='*'
 curl -s -o /dev/null "$url"
 start=$(date +%s%N)
 curl -s --config "$work/urls.conf"

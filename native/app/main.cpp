@@ -87,14 +87,8 @@ int runServe(const vorlent::bridge::CommandTable& commands,
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::signal(SIGPIPE, SIG_IGN);
-  auto parsed = vorlent::app::parseCliOptions(std::vector<std::string>(argv + 1, argv + argc));
-  if (!parsed) {
-    std::fprintf(stderr, "vorlent: %s\n%s", parsed.message().c_str(), vorlent::app::usageText());
-    return 2;
-  }
-  CliOptions options = *parsed;
-  if (const auto status = vorlent::app::runCommandLineMode(options)) return *status;
+  CliOptions options;
+  if (const auto status = vorlent::app::startFromArguments(argc, argv, options)) return *status;
   // Collection imports (here and in the dialogs) read OpenAPI documents through the specs area.
   vorlent::specs::installOpenApiConverter();
 

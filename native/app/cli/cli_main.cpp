@@ -5,13 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
-#include <vector>
 
 #include "cli/command_line.h"
 #include "cli_options.h"
@@ -30,13 +28,8 @@ std::filesystem::path windowProgram(const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::signal(SIGPIPE, SIG_IGN);
-  auto parsed = vorlent::app::parseCliOptions(std::vector<std::string>(argv + 1, argv + argc));
-  if (!parsed) {
-    std::fprintf(stderr, "vorlent: %s\n%s", parsed.message().c_str(), vorlent::app::usageText());
-    return 2;
-  }
-  if (const auto status = vorlent::app::runCommandLineMode(*parsed)) return *status;
+  vorlent::app::CliOptions options;
+  if (const auto status = vorlent::app::startFromArguments(argc, argv, options)) return *status;
 
   const std::string program = windowProgram(argv[0]).string();
   argv[0] = const_cast<char*>(program.c_str());  // NOLINT(cppcoreguidelines-pro-type-const-cast)

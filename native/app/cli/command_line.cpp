@@ -101,4 +101,16 @@ std::optional<int> runCommandLineMode(const CliOptions& options) {
   return std::nullopt;
 }
 
+std::optional<int> startFromArguments(int argc, char** argv, CliOptions& options) {
+  // A reader that goes away (a pipe into `head`) must end a write with an error, not the program.
+  std::signal(SIGPIPE, SIG_IGN);
+  auto parsed = parseCliOptions(std::vector<std::string>(argv + 1, argv + argc));
+  if (!parsed) {
+    std::fprintf(stderr, "vorlent: %s\n%s", parsed.message().c_str(), usageText());
+    return 2;
+  }
+  options = *parsed;
+  return runCommandLineMode(options);
+}
+
 }  // namespace vorlent::app

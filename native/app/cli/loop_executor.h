@@ -5,14 +5,12 @@
 // it at once.
 #include <chrono>
 #include <condition_variable>
-#include <cstdint>
 #include <functional>
-#include <map>
-#include <memory>
 #include <mutex>
 #include <utility>
 
 #include "store/executor.h"
+#include "store/timed_tasks.h"
 
 namespace vorlent::app {
 
@@ -26,54 +24,42 @@ class LoopExecutor : public store::Executor {
 
   store::TimerHandle postDelayed(std::chrono::milliseconds delay,
                                  std::function<void()> task) override {
-    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    store::TimerHandle handle;
     {
       const std::lock_guard lock(mutex_);
-      queue_.emplace(Key{Clock::now() + delay, nextSeq_++}, Task{std::move(task), cancelled});
+      handle = tasks_.add(Clock::now() + delay, std::move(task));
     }
     changed_.notify_one();
-    return store::TimerHandle(cancelled);
+    return handle;
   }
 
   // Runs tasks on this thread until `done` holds after one of them.
   template <typename Predicate>
   void runUntil(Predicate done) {
     while (!done()) {
-      Task task;
+      Tasks::Task task;
       {
         std::unique_lock lock(mutex_);
         for (;;) {
-          if (!queue_.empty() && queue_.begin()->first.due <= Clock::now()) break;
-          if (queue_.empty()) {
+          if (!tasks_.empty() && tasks_.nextDue() <= Clock::now()) break;
+          if (tasks_.empty()) {
             changed_.wait(lock);
           } else {
-            changed_.wait_until(lock, queue_.begin()->first.due);
+            changed_.wait_until(lock, tasks_.nextDue());
           }
         }
-        task = std::move(queue_.begin()->second);
-        queue_.erase(queue_.begin());
+        task = tasks_.takeNext();
       }
-      if (!task.cancelled->load()) task.run();
+      task.runUnlessCancelled();
     }
   }
 
  private:
-  struct Key {
-    Clock::time_point due;
-    std::uint64_t seq;
-    bool operator<(const Key& other) const {
-      return due != other.due ? due < other.due : seq < other.seq;
-    }
-  };
-  struct Task {
-    std::function<void()> run;
-    std::shared_ptr<std::atomic<bool>> cancelled;
-  };
+  using Tasks = store::TimedTasks<Clock::time_point>;
 
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::map<Key, Task> queue_;
-  std::uint64_t nextSeq_ = 0;
+  Tasks tasks_;
 };
 
 }  // namespace vorlent::app

@@ -1,13 +1,14 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
-#include <cstdint>
+#include <cstddef>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <utility>
 
 #include "store/executor.h"
+#include "store/timed_tasks.h"
 
 namespace vorlent::store {
 
@@ -15,13 +16,13 @@ namespace vorlent::store {
 // told, so tests of timers are exact and the CLI can run the store without a GUI loop.
 class ManualExecutor : public Executor {
  public:
-  void post(std::function<void()> task) override { postDelayed(std::chrono::milliseconds(0), std::move(task)); }
+  void post(std::function<void()> task) override {
+    postDelayed(std::chrono::milliseconds(0), std::move(task));
+  }
 
   TimerHandle postDelayed(std::chrono::milliseconds delay, std::function<void()> task) override {
-    auto cancelled = std::make_shared<std::atomic<bool>>(false);
     std::lock_guard lock(mutex_);
-    queue_.emplace(Key{now_ + delay, nextSeq_++}, Task{std::move(task), cancelled});
-    return TimerHandle(cancelled);
+    return tasks_.add(now_ + delay, std::move(task));
   }
 
   // Runs every task due at the current time, including ones they post for now.
@@ -33,46 +34,31 @@ class ManualExecutor : public Executor {
   [[nodiscard]] std::chrono::milliseconds now() const { return now_; }
   [[nodiscard]] bool idle() {
     std::lock_guard lock(mutex_);
-    return queue_.empty();
+    return tasks_.empty();
   }
 
  private:
-  struct Key {
-    std::chrono::milliseconds due;
-    std::uint64_t seq;
-    bool operator<(const Key& other) const {
-      return due != other.due ? due < other.due : seq < other.seq;
-    }
-  };
-  struct Task {
-    std::function<void()> run;
-    std::shared_ptr<std::atomic<bool>> cancelled;
-  };
+  using Tasks = TimedTasks<std::chrono::milliseconds>;
 
   std::size_t runUntil(std::chrono::milliseconds until) {
     std::size_t ran = 0;
     for (;;) {
-      Task task;
+      Tasks::Task task;
       {
         std::lock_guard lock(mutex_);
-        if (queue_.empty() || until < queue_.begin()->first.due) break;
-        now_ = std::max(now_, queue_.begin()->first.due);
-        task = std::move(queue_.begin()->second);
-        queue_.erase(queue_.begin());
+        if (tasks_.empty() || until < tasks_.nextDue()) break;
+        now_ = std::max(now_, tasks_.nextDue());
+        task = tasks_.takeNext();
       }
-      if (!task.cancelled->load()) {
-        task.run();
-        ++ran;
-      }
+      if (task.runUnlessCancelled()) ++ran;
     }
     now_ = std::max(now_, until);
     return ran;
   }
 
   std::mutex mutex_;
-  std::map<Key, Task> queue_;
+  Tasks tasks_;
   std::chrono::milliseconds now_{0};
-  std::uint64_t nextSeq_ = 0;
 };
 
 }  // namespace vorlent::store
