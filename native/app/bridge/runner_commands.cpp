@@ -1,8 +1,10 @@
 #include "bridge/runner_commands.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
+#include "bridge/run_progress_feed.h"
 #include "model/id.h"
 #include "store/collection_slice.h"
 #include "store/environment_slice.h"
@@ -52,14 +54,13 @@ void RunnerCommands::registerCommands(CommandTable& table) {
               const std::string runId = model::newId();
               running_[runId] = config.cancellation;
               // Started on the next turn of the loop, so the page has the id before any event.
-              executor_.post([this, runId, config = std::move(config)] {
+              auto feed = std::make_shared<RunProgressFeed>(runId, executor_, events_);
+              // Started on the next turn of the loop, so the page has the id before any event.
+              executor_.post([this, runId, feed, config = std::move(config)] {
                 runner_.runCollection(
-                    config,
-                    [this, runId](const engine::RunSummary& summary) {
-                      events_.emit("runner/progress",
-                                   Json{{"runId", runId}, {"summary", engine::toJson(summary)}});
-                    },
-                    [this, runId](std::vector<engine::RunSummary> summaries) {
+                    config, [feed](const engine::RunSummary& summary) { feed->report(summary); },
+                    [this, runId, feed](std::vector<engine::RunSummary> summaries) {
+                      feed->stop();
                       running_.erase(runId);
                       Json list = Json::array();
                       for (const auto& summary : summaries) list.push_back(engine::toJson(summary));

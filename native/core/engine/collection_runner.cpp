@@ -167,6 +167,10 @@ Json toJson(const RequestResult& result) {
 }
 
 Json toJson(const RunSummary& summary) {
+  return toJson(summary, 0);
+}
+
+Json toJson(const RunSummary& summary, std::size_t resultsFrom) {
   Json out = Json::object();
   out["collectionId"] = summary.collectionId;
   out["collectionName"] = summary.collectionName;
@@ -176,7 +180,9 @@ Json toJson(const RunSummary& summary) {
   out["failedRequests"] = summary.failedRequests;
   out["skippedRequests"] = summary.skippedRequests;
   Json results = Json::array();
-  for (const auto& result : summary.results) results.push_back(toJson(result));
+  for (std::size_t i = resultsFrom; i < summary.results.size(); ++i) {
+    results.push_back(toJson(summary.results[i]));
+  }
   out["results"] = std::move(results);
   out["startTime"] = timeJson(summary.startTime);
   out["endTime"] = timeJson(summary.endTime);

@@ -4,6 +4,7 @@
 // chosen environment, over one or more iterations, with progress after each request and a
 // summary per iteration. Every result goes into history as an editor send would. Everything
 // here runs on the store thread; replies and timers come back through the executor.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -105,6 +106,8 @@ struct RunSummary {
 // Times as ISO 8601 text; the response without its headers' order changed.
 model::ordered_json toJson(const RequestResult& result);
 model::ordered_json toJson(const RunSummary& summary);
+// The summary with only the results from `resultsFrom` on, for reports that went out before.
+model::ordered_json toJson(const RunSummary& summary, std::size_t resultsFrom);
 
 // The saved requests of the tree depth-first in stored order; with `selected`, only those
 // whose id it lists.

@@ -359,8 +359,8 @@ TEST_F(EngineCommandsTest, CollectionRunsReportThroughEvents) {
     names.push_back(name);
     EXPECT_EQ(payload.at("runId"), runId);
   }
-  EXPECT_EQ(names,
-            (std::vector<std::string>{"runner/progress", "runner/progress", "runner/finished"}));
+  // The second result comes within the first's interval; the end reports it.
+  EXPECT_EQ(names, (std::vector<std::string>{"runner/progress", "runner/finished"}));
   const auto finished = std::find_if(sink.events.begin(), sink.events.end(),
                                      [](const auto& e) { return e.first == "runner/finished"; });
   ASSERT_NE(finished, sink.events.end());

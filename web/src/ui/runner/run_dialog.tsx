@@ -6,7 +6,7 @@ import { listen } from '../../bridge/events';
 import { errorText } from '../../bridge/host_ipc';
 import type { Collection, EventPayloads, TreeItem } from '../../generated/wire';
 import { useAppSelector } from '../../state/hooks';
-import { combineSummaries, formatRunDuration, runNotice, runProgress } from './run_logic';
+import { combineSummaries, formatRunDuration, mergeProgress, runNotice, runProgress } from './run_logic';
 
 const countRequests = (items: readonly TreeItem[]): number =>
   items.reduce((total, item) => total + ('items' in item ? countRequests(item.items) : 1), 0);
@@ -105,10 +105,10 @@ export function RunDialog({ collection, onClose }: { collection: Collection; onC
   // until then they wait here, and the answer plays the ones of its run.
   const early = useRef<Array<{ event: 'progress' | 'finished'; payload: unknown }> | null>(null);
 
-  const onProgress = (summary: RunSummary) =>
+  const onProgress = ({ summary, resultsFrom }: EventPayloads['runner/progress']) =>
     setCurrent((previous) => {
       if (previous != null && previous.iteration !== summary.iteration) setFinished((list) => [...list, previous]);
-      return summary;
+      return mergeProgress(previous, summary, resultsFrom);
     });
   const onFinished = (summaries: RunSummary[]) => {
     runIdRef.current = null;
@@ -130,7 +130,7 @@ export function RunDialog({ collection, onClose }: { collection: Collection; onC
       return;
     }
     if (runId !== runIdRef.current) return; // another run's
-    if (event === 'progress') handlers.current.onProgress((payload as EventPayloads['runner/progress']).summary);
+    if (event === 'progress') handlers.current.onProgress(payload as EventPayloads['runner/progress']);
     else handlers.current.onFinished((payload as EventPayloads['runner/finished']).summaries);
   };
   const deliverRef = useRef(deliver);

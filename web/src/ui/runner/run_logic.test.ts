@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { RunSummary } from '../../generated/wire';
-import { combineSummaries, formatRunDuration, runNotice, runProgress } from './run_logic';
+import { combineSummaries, formatRunDuration, mergeProgress, runNotice, runProgress } from './run_logic';
 
 function summary(over: Partial<RunSummary>): RunSummary {
   return {
@@ -38,6 +38,30 @@ describe('a run of three iterations of two requests', () => {
       level: 'warning',
       text: 'Collection run completed with 1 failed requests out of 6 across 3 iteration(s).',
     });
+  });
+});
+
+describe('progress events carrying only new results', () => {
+  const result = (requestId: string) => ({
+    requestId,
+    requestName: requestId,
+    status: 'success' as const,
+    startTime: null,
+    endTime: null,
+    duration: null,
+    response: null,
+    error: null,
+  });
+  const ids = (s: RunSummary) => s.results.map((r) => r.requestId);
+
+  it('adds them to what came before, once each, and starts over with an iteration', () => {
+    let current = mergeProgress(null, summary({ results: [result('a')], completedRequests: 1 }), 0);
+    current = mergeProgress(current, summary({ results: [result('b'), result('c')], completedRequests: 3 }), 1);
+    expect(ids(current)).toEqual(['a', 'b', 'c']);
+    expect(current.completedRequests).toBe(3);
+    // An event played twice (kept while the run's id was unknown) does not double a result.
+    expect(ids(mergeProgress(current, summary({ results: [result('c')] }), 2))).toEqual(['a', 'b', 'c']);
+    expect(ids(mergeProgress(current, summary({ results: [result('a')], iteration: 2 }), 0))).toEqual(['a']);
   });
 });
 

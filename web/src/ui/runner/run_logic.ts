@@ -24,6 +24,15 @@ export function runProgress(finished: readonly RunSummary[], current: RunSummary
   return { percent: total === 0 ? 0 : Math.min(100, (done / total) * 100), passed, failed, skipped };
 }
 
+/**
+ * The iteration going on after a progress event: the event has the latest counters but only the
+ * results that are new since the one before, the first of them at `resultsFrom`.
+ */
+export function mergeProgress(previous: RunSummary | null, summary: RunSummary, resultsFrom: number): RunSummary {
+  if (previous == null || previous.iteration !== summary.iteration || resultsFrom === 0) return summary;
+  return { ...summary, results: previous.results.slice(0, resultsFrom).concat(summary.results) };
+}
+
 /** The iterations' summaries as one: totals summed, results in order, first start to last end. */
 export function combineSummaries(summaries: readonly RunSummary[], iterations: number): RunSummary | null {
   const first = summaries[0];
