@@ -5,12 +5,27 @@
 #include <utility>
 
 #include "bridge/run_progress_feed.h"
+#include "engine/run_outcome.h"
 #include "model/id.h"
 #include "store/collection_slice.h"
 #include "store/environment_slice.h"
 #include "store/secret_runtime_slice.h"
 
 namespace vorlent::bridge {
+namespace {
+
+// The run as one: the page shows this summary and says this notice, nothing it works out itself.
+Json finishedEvent(const std::string& runId, const std::vector<engine::RunSummary>& summaries,
+                   int iterations) {
+  const auto combined = engine::combineRunSummaries(summaries, iterations);
+  if (!combined) return Json{{"runId", runId}, {"summary", nullptr}, {"notice", nullptr}};
+  const auto notice = engine::runNotice(*combined, iterations, static_cast<int>(summaries.size()));
+  return Json{{"runId", runId},
+              {"summary", engine::toJson(*combined)},
+              {"notice", {{"level", notice.level}, {"text", notice.text}}}};
+}
+
+}  // namespace
 
 RunnerCommands::RunnerCommands(store::Store& store, store::Executor& executor,
                                engine::SendFunction send, EventSink& events)
@@ -59,13 +74,11 @@ void RunnerCommands::registerCommands(CommandTable& table) {
               executor_.post([this, runId, feed, config = std::move(config)] {
                 runner_.runCollection(
                     config, [feed](const engine::RunSummary& summary) { feed->report(summary); },
-                    [this, runId, feed](std::vector<engine::RunSummary> summaries) {
+                    [this, runId, feed,
+                     iterations = config.iterations](std::vector<engine::RunSummary> summaries) {
                       feed->stop();
                       running_.erase(runId);
-                      Json list = Json::array();
-                      for (const auto& summary : summaries) list.push_back(engine::toJson(summary));
-                      events_.emit("runner/finished",
-                                   Json{{"runId", runId}, {"summaries", std::move(list)}});
+                      events_.emit("runner/finished", finishedEvent(runId, summaries, iterations));
                     });
               });
               return Json{{"runId", runId}};

@@ -13,9 +13,9 @@ namespace vorlent::bridge {
 // `run_collection` ({collectionId, environmentId?, iterations?, delayMs?, stopOnError?,
 // runInParallel?}) starts a run of a stored collection and answers {runId} at once; the run
 // reports `runner/progress` ({runId, summary, resultsFrom}; see RunProgressFeed) as requests
-// finish and `runner/finished` ({runId, summaries}) at the end, with every result in history.
-// `cancel_run` ({runId}) stops it: the request in flight finishes, the rest are skipped.
-// Handlers run on the store thread.
+// finish and `runner/finished` ({runId, summary, notice}: the iterations as one) at the end, with
+// every result in history. `cancel_run` ({runId}) stops it: the request in flight finishes, the
+// rest are skipped. Handlers run on the store thread.
 class RunnerCommands {
  public:
   RunnerCommands(store::Store& store, store::Executor& executor, engine::SendFunction send,

@@ -364,7 +364,10 @@ TEST_F(EngineCommandsTest, CollectionRunsReportThroughEvents) {
   const auto finished = std::find_if(sink.events.begin(), sink.events.end(),
                                      [](const auto& e) { return e.first == "runner/finished"; });
   ASSERT_NE(finished, sink.events.end());
-  const Json& summary = finished->second.at("summaries").at(0);
+  const Json& summary = finished->second.at("summary");
+  EXPECT_EQ(finished->second.at("notice"),
+            (Json{{"level", "warning"},
+                  {"text", "Collection run completed with 1 failed requests out of 2."}}));
   EXPECT_EQ(summary.at("status"), "failed");
   EXPECT_EQ(summary.at("completedRequests"), 1);
   EXPECT_EQ(summary.at("failedRequests"), 1);
@@ -381,7 +384,7 @@ TEST_F(EngineCommandsTest, CollectionRunsReportThroughEvents) {
   const auto stopped = std::find_if(sink.events.begin(), sink.events.end(),
                                     [](const auto& e) { return e.first == "runner/finished"; });
   ASSERT_NE(stopped, sink.events.end());
-  EXPECT_EQ(stopped->second.at("summaries").at(0).at("status"), "stopped");
+  EXPECT_EQ(stopped->second.at("summary").at("status"), "stopped");
   EXPECT_TRUE(table.call("cancel_run", Json{{"runId", "unknown"}}).ok());
 }
 

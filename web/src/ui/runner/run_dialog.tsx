@@ -6,7 +6,7 @@ import { listen } from '../../bridge/events';
 import { errorText } from '../../bridge/host_ipc';
 import type { Collection, EventPayloads, TreeItem } from '../../generated/wire';
 import { useAppSelector } from '../../state/hooks';
-import { combineSummaries, formatRunDuration, mergeProgress, runNotice, runProgress } from './run_logic';
+import { formatRunDuration, mergeProgress, runProgress } from './run_logic';
 
 const countRequests = (items: readonly TreeItem[]): number =>
   items.reduce((total, item) => total + ('items' in item ? countRequests(item.items) : 1), 0);
@@ -98,8 +98,6 @@ export function RunDialog({ collection, onClose }: { collection: Collection; onC
   const [finished, setFinished] = useState<RunSummary[]>([]);
   const [current, setCurrent] = useState<RunSummary | null>(null);
   const runIdRef = useRef<string | null>(null);
-  // The iterations of the run going on, for its end: the form may not be what it ran with.
-  const askedIterations = useRef(1);
 
   // Events can come before the answer that names the run (a fast run may even finish first):
   // until then they wait here, and the answer plays the ones of its run.
@@ -110,15 +108,10 @@ export function RunDialog({ collection, onClose }: { collection: Collection; onC
       if (previous != null && previous.iteration !== summary.iteration) setFinished((list) => [...list, previous]);
       return mergeProgress(previous, summary, resultsFrom);
     });
-  const onFinished = (summaries: RunSummary[]) => {
+  const onFinished = ({ summary, notice }: EventPayloads['runner/finished']) => {
     runIdRef.current = null;
-    const iterations = askedIterations.current;
-    const combined = combineSummaries(summaries, iterations);
-    if (combined != null) {
-      const notice = runNotice(combined, iterations, summaries.length);
-      void message[notice.level](notice.text);
-    }
-    setPhase({ kind: 'result', summary: combined });
+    if (notice != null) void message[notice.level](notice.text);
+    setPhase({ kind: 'result', summary });
   };
   const handlers = useRef({ onProgress, onFinished });
   handlers.current = { onProgress, onFinished };
@@ -131,7 +124,7 @@ export function RunDialog({ collection, onClose }: { collection: Collection; onC
     }
     if (runId !== runIdRef.current) return; // another run's
     if (event === 'progress') handlers.current.onProgress(payload as EventPayloads['runner/progress']);
-    else handlers.current.onFinished((payload as EventPayloads['runner/finished']).summaries);
+    else handlers.current.onFinished(payload as EventPayloads['runner/finished']);
   };
   const deliverRef = useRef(deliver);
   deliverRef.current = deliver;
@@ -149,7 +142,6 @@ export function RunDialog({ collection, onClose }: { collection: Collection; onC
   }, []);
 
   const start = () => {
-    askedIterations.current = choices.iterations;
     early.current = [];
     setFinished([]);
     setCurrent(null);

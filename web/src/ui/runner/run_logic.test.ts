@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { RunSummary } from '../../generated/wire';
-import { combineSummaries, formatRunDuration, mergeProgress, runNotice, runProgress } from './run_logic';
+import { formatRunDuration, mergeProgress, runProgress } from './run_logic';
 
 function summary(over: Partial<RunSummary>): RunSummary {
   return {
@@ -30,15 +30,6 @@ describe('a run of three iterations of two requests', () => {
     const third = runProgress(done, summary({ completedRequests: 1, iteration: 3 }), 3);
     expect(third).toEqual({ percent: (5 / 6) * 100, passed: 4, failed: 1, skipped: 0 });
   });
-
-  it('sums the iterations into one summary and says so at the end', () => {
-    const combined = combineSummaries([...done, summary({ completedRequests: 2, totalDuration: 5, iteration: 3 })], 3)!;
-    expect(combined).toMatchObject({ totalRequests: 6, completedRequests: 5, failedRequests: 1, totalDuration: 35, status: 'failed' });
-    expect(runNotice(combined, 3, 3)).toEqual({
-      level: 'warning',
-      text: 'Collection run completed with 1 failed requests out of 6 across 3 iteration(s).',
-    });
-  });
 });
 
 describe('progress events carrying only new results', () => {
@@ -62,22 +53,6 @@ describe('progress events carrying only new results', () => {
     // An event played twice (kept while the run's id was unknown) does not double a result.
     expect(ids(mergeProgress(current, summary({ results: [result('c')] }), 2))).toEqual(['a', 'b', 'c']);
     expect(ids(mergeProgress(current, summary({ results: [result('a')], iteration: 2 }), 0))).toEqual(['a']);
-  });
-});
-
-describe('the notice at the end of a run', () => {
-  it.each([
-    [summary({ completedRequests: 2 }), 1, 1, 'success', 'Collection run completed successfully! All 2 requests passed.'],
-    [summary({ completedRequests: 4, totalRequests: 4 }), 2, 2, 'success', 'Collection run completed successfully! All 4 requests passed across 2 iteration(s).'],
-    [summary({ completedRequests: 1, skippedRequests: 1, status: 'stopped' }), 1, 1, 'info', 'Collection run stopped. 1 of 2 requests completed.'],
-    [summary({ completedRequests: 1, totalRequests: 6, status: 'stopped' }), 3, 1, 'info', 'Collection run stopped. 1 of 6 requests completed across 1 iteration(s).'],
-    [summary({ completedRequests: 1, failedRequests: 1, status: 'failed' }), 1, 1, 'warning', 'Collection run completed with 1 failed requests out of 2.'],
-  ] as const)('%#', (combined, iterations, ran, level, text) => {
-    expect(runNotice(combined, iterations, ran)).toEqual({ level, text });
-  });
-
-  it('a stopped iteration makes the whole run stopped', () => {
-    expect(combineSummaries([summary({ completedRequests: 2 }), summary({ status: 'stopped', skippedRequests: 2 })], 3)!.status).toBe('stopped');
   });
 });
 

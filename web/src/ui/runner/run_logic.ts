@@ -33,60 +33,6 @@ export function mergeProgress(previous: RunSummary | null, summary: RunSummary, 
   return { ...summary, results: previous.results.slice(0, resultsFrom).concat(summary.results) };
 }
 
-/** The iterations' summaries as one: totals summed, results in order, first start to last end. */
-export function combineSummaries(summaries: readonly RunSummary[], iterations: number): RunSummary | null {
-  const first = summaries[0];
-  const last = summaries[summaries.length - 1];
-  if (first == null || last == null) return null;
-  if (summaries.length === 1 && iterations <= 1) return first;
-  const sum = (pick: (s: RunSummary) => number) => summaries.reduce((total, s) => total + pick(s), 0);
-  const durations = summaries.map((s) => s.totalDuration).filter((d): d is number => d != null);
-  return {
-    ...first,
-    totalRequests: first.totalRequests * Math.max(1, iterations),
-    completedRequests: sum((s) => s.completedRequests),
-    failedRequests: sum((s) => s.failedRequests),
-    skippedRequests: sum((s) => s.skippedRequests),
-    results: summaries.flatMap((s) => s.results),
-    startTime: first.startTime,
-    endTime: last.endTime,
-    totalDuration: durations.length === 0 ? null : durations.reduce((a, b) => a + b, 0),
-    status: summaries.some((s) => s.status === 'stopped')
-      ? 'stopped'
-      : summaries.some((s) => s.failedRequests > 0)
-        ? 'failed'
-        : 'completed',
-    iteration: last.iteration,
-  };
-}
-
-export interface RunNotice {
-  level: 'info' | 'success' | 'warning';
-  text: string;
-}
-
-/** The notification at the end of a run. `ran` is the number of iterations actually run. */
-export function runNotice(combined: RunSummary, iterations: number, ran: number): RunNotice {
-  const many = iterations > 1;
-  const { completedRequests: passed, failedRequests: failed, totalRequests: total } = combined;
-  if (combined.status === 'stopped') {
-    return {
-      level: 'info',
-      text: `Collection run stopped. ${passed} of ${total} requests completed${many ? ` across ${ran} iteration(s)` : ''}.`,
-    };
-  }
-  if (failed === 0) {
-    return {
-      level: 'success',
-      text: `Collection run completed successfully! All ${total} requests passed${many ? ` across ${iterations} iteration(s)` : ''}.`,
-    };
-  }
-  return {
-    level: 'warning',
-    text: `Collection run completed with ${failed} failed requests out of ${total}${many ? ` across ${iterations} iteration(s)` : ''}.`,
-  };
-}
-
 export function formatRunDuration(ms: number | null | undefined): string {
   if (ms == null || ms === 0) return '-';
   if (ms < 1000) return `${ms}ms`;
