@@ -72,3 +72,27 @@ test('the collection menu opens the runner and stop on first error skips the res
   await expect(page.getByText('Collection run completed with 1 failed requests out of 6 across 2 iteration(s).')).toBeVisible();
   await expect(dialog.getByTestId('run-result').nth(2)).toContainText('SKIPPED');
 });
+
+test('a run of a thousand requests lists its results as a list that draws only what is in view', async ({ page, serveHost, testServer }) => {
+  const snapshot = (await invokeHost(serveHost, 'store_snapshot', {})) as { state: { request: Record<string, unknown> } };
+  const items = Array.from({ length: 1000 }, (_, i) => ({
+    id: `r${i}`,
+    name: `Request ${i + 1}`,
+    request: { ...snapshot.state.request, id: `spec-r${i}`, method: 'GET', url: `${testServer.origin}/alpha` },
+  }));
+  await invokeHost(serveHost, 'dispatch', { action: { type: 'collection/importCollection', payload: { id: 'many', name: 'Many', items } } });
+  await openApp(page, serveHost);
+  await sidebarButton(page, 'Collections').click();
+  await page.getByRole('treeitem', { name: 'Many', exact: true }).getByRole('button', { name: 'Run Collection' }).click();
+  const dialog = page.getByRole('dialog', { name: 'Run Collection: Many' });
+  await dialog.getByRole('switch', { name: 'Run requests in parallel' }).click();
+  await dialog.getByRole('button', { name: 'Run Collection' }).click();
+
+  await expect(dialog.getByText('Completed 1000 of 1000 requests')).toBeVisible({ timeout: 60_000 });
+  const drawn = await dialog.getByTestId('run-result').count();
+  expect(drawn).toBeGreaterThan(5);
+  expect(drawn).toBeLessThan(100);
+  await dialog.locator('.run-results-scroll').evaluate((list) => list.scrollTo(0, list.scrollHeight));
+  await expect(dialog.getByTestId('run-result').last()).toBeVisible();
+  await expect(dialog.locator('[data-index="999"]')).toBeVisible();
+});

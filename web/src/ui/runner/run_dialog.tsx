@@ -1,4 +1,5 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
+import { useVirtualizer } from '@tanstack/react-virtual';
 import { Alert, App, Button, Flex, Form, InputNumber, Modal, Progress, Result, Select, Space, Spin, Statistic, Switch, Tag, Typography } from 'antd';
 import { CheckCircleOutlined, CloseCircleOutlined, LoadingOutlined, MinusCircleOutlined } from '@ant-design/icons';
 import { cancelRun, runCollection, type RequestResult, type RunSummary } from '../../bridge/commands';
@@ -28,10 +29,13 @@ const RESULT_LOOK: Record<RequestResult['status'], { color: string; icon: JSX.El
   skipped: { color: 'default', icon: <MinusCircleOutlined style={{ color: '#8c8c8c' }} /> },
 };
 
-function ResultLine({ result }: { result: RequestResult }) {
+// One line without an error; lines with one are measured as drawn.
+const RESULT_LINE_HEIGHT = 35;
+
+function ResultLine({ result, index, start, measure }: { result: RequestResult; index: number; start: number; measure(element: Element | null): void }) {
   const look = RESULT_LOOK[result.status];
   return (
-    <li className="run-result" data-testid="run-result">
+    <li className="run-result" data-testid="run-result" data-index={index} ref={measure} style={{ transform: `translateY(${start}px)` }}>
       <Space size={8} wrap>
         {look.icon}
         <Typography.Text strong>{result.requestName}</Typography.Text>
@@ -48,12 +52,35 @@ function ResultLine({ result }: { result: RequestResult }) {
   );
 }
 
+/** The lines of a run that may have thousands: only the ones in view are drawn. */
+function ResultList({ results }: { results: readonly RequestResult[] }) {
+  const scroller = useRef<HTMLDivElement>(null);
+  const virtualizer = useVirtualizer({
+    count: results.length,
+    getScrollElement: () => scroller.current,
+    estimateSize: () => RESULT_LINE_HEIGHT,
+    overscan: 8,
+    initialRect: { width: 600, height: 400 },
+  });
+  return (
+    <div ref={scroller} className="run-results-scroll">
+      <ul className="run-results" aria-label="Request Results" style={{ height: virtualizer.getTotalSize() }}>
+        {virtualizer.getVirtualItems().map((row) => {
+          const result = results[row.index];
+          if (result == null) return null;
+          return <ResultLine key={`${result.requestId}:${row.index}`} result={result} index={row.index} start={row.start} measure={virtualizer.measureElement} />;
+        })}
+      </ul>
+    </div>
+  );
+}
+
 function RunResult({ summary, onRunAgain }: { summary: RunSummary | null; onRunAgain(): void }) {
   const total = summary?.totalRequests ?? 0;
   const failed = summary?.failedRequests ?? 0;
   const title = total === 0 ? 'No Requests to Run' : failed === 0 ? 'All Tests Passed!' : 'Some Tests Failed';
   return (
-    <Flex vertical gap={12}>
+    <Flex vertical gap={12} className="run-result-body">
       <Result
         status={total === 0 ? 'info' : failed === 0 ? 'success' : 'warning'}
         title={title}
@@ -70,11 +97,7 @@ function RunResult({ summary, onRunAgain }: { summary: RunSummary | null; onRunA
       {summary != null && summary.results.length > 0 && (
         <>
           <Typography.Title level={5}>Request Results</Typography.Title>
-          <ul className="run-results" aria-label="Request Results">
-            {summary.results.map((result, index) => (
-              <ResultLine key={`${result.requestId}:${index}`} result={result} />
-            ))}
-          </ul>
+          <ResultList results={summary.results} />
         </>
       )}
     </Flex>
