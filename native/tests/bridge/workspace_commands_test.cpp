@@ -7,6 +7,7 @@
 #include "platform/temp_dir.h"
 #include "store/app_store.h"
 #include "store/manual_executor.h"
+#include "store/workspace_intent_slice.h"
 #include "workspace/folder_writer.h"
 
 namespace vorlent::bridge {
@@ -80,6 +81,43 @@ TEST_F(WorkspaceCommandsTest, AMissingFolderAnswersItsCode) {
   EXPECT_EQ(synced.at("code"), "FOLDER_NOT_FOUND");
   EXPECT_EQ(synced.at("status").at("syncStatus"), "error");
   EXPECT_FALSE(table.call("workspace_sync", {{"mode", "both"}}).ok());
+}
+
+TEST_F(WorkspaceCommandsTest, TheManagerPlansThenAsksBeforeDroppingChangesItCouldNotSave) {
+  ASSERT_EQ(call("workspace_link", {{"path", folder.str()}}).at("success"), true);
+  ASSERT_TRUE(app.store->dispatch(store::Action(
+      "workspaceSync/setAutosaveError", {{"message", "Disk full"}, {"code", "DISK_FULL"}})));
+  platform::testing::TempDir target;
+  const auto intent = [this] { return app.store->get<store::WorkspaceIntentSlice>().state(); };
+  // A folder chosen before an intent is not planned for.
+  ASSERT_TRUE(app.store->dispatch(store::Action("workspaceIntent/openModal")));
+  call("workspace_plan", {{"path", target.str()}});
+  EXPECT_EQ(intent().flowState, "select_intent");
+
+  ASSERT_TRUE(app.store->dispatch(store::Action("workspaceIntent/selectIntent", "init")));
+  call("workspace_plan", {{"path", target.str()}});
+  ASSERT_EQ(intent().flowState, "preview");
+  EXPECT_EQ(intent().currentPlan->operations.size(), 4U);  // a fresh start: the project files only
+
+  const Json ask = call("workspace_apply");
+  EXPECT_EQ(ask.at("outcome"), "confirm");
+  EXPECT_EQ(ask.at("question"),
+            "Previous save failed: Disk full\n\nDo you want to discard your unsaved changes and "
+            "continue?");
+  EXPECT_EQ(ask.at("message"), "Cannot switch workspace: unsaved changes");
+  EXPECT_FALSE(std::filesystem::exists(target.path() / "workspace.json"));
+
+  const Json done = call("workspace_apply", {{"discardUnsaved", true}});
+  EXPECT_EQ(done.at("outcome"), "done") << done.dump();
+  EXPECT_EQ(done.at("message"), "New workspace initialized");
+  EXPECT_EQ(intent().flowState, "done");
+  ASSERT_TRUE(intent().lastApplyResult);
+  EXPECT_EQ(intent().lastApplyResult->workspacePath, target.str());
+  EXPECT_EQ(sync.linkedPath(), target.str());
+  EXPECT_TRUE(std::filesystem::exists(target.path() / "workspace.json"));
+
+  // Once done there is no plan to apply again.
+  EXPECT_EQ(call("workspace_apply").at("outcome"), "refused");
 }
 
 }  // namespace
