@@ -69,9 +69,11 @@ void WorkspaceCommands::registerCommands(CommandTable& table) {
 
   table.add("workspace_save", {}, [this](const Args&) -> Result<Json> {
     const workspace::SaveResult saved = sync_.saveNow();
-    return outcome(saved.success,
-                   saved.success ? "Saved to workspace"
-                                 : "Save failed: " + workspace::joinErrors(saved.errors, ", "));
+    Json out = outcome(saved.success,
+                       saved.success ? "Saved to workspace"
+                                     : "Save failed: " + workspace::joinErrors(saved.errors, ", "));
+    if (!saved.success) out["errors"] = saved.errors;
+    return out;
   });
 
   table.add("workspace_set_autosave", {{"enabled", ArgType::Boolean}},

@@ -6,8 +6,10 @@
 
 #include "platform/temp_dir.h"
 #include "store/app_store.h"
+#include "store/collection_slice.h"
 #include "store/manual_executor.h"
 #include "store/workspace_intent_slice.h"
+#include "store/workspace_sync_slice.h"
 #include "workspace/folder_writer.h"
 
 namespace vorlent::bridge {
@@ -75,11 +77,28 @@ TEST_F(WorkspaceCommandsTest, LinkSaveAndUnlinkAnswerTheNoticeAndTheStatus) {
 
 TEST_F(WorkspaceCommandsTest, AMissingFolderAnswersItsCode) {
   ASSERT_EQ(call("workspace_link", {{"path", folder.str()}}).at("success"), true);
+  // An edit waits to be saved when the folder disappears: Sync from Folder saves first, and
+  // that save must not bring a part of the folder back for the sync to read as the workspace.
+  ASSERT_TRUE(app.store->dispatch(
+      store::Action("collection/updateCollection", {{"id", "c1"}, {"name", "Invoices"}})));
   std::filesystem::remove_all(folder.path());
   const Json synced = call("workspace_sync");
+  EXPECT_FALSE(std::filesystem::exists(folder.path()));
+  EXPECT_EQ(app.store->get<store::CollectionSlice>().state().collections.size(), 1U);
   EXPECT_EQ(synced.at("success"), false);
   EXPECT_EQ(synced.at("code"), "FOLDER_NOT_FOUND");
   EXPECT_EQ(synced.at("status").at("syncStatus"), "error");
+
+  // A save that cannot write lists what failed beside the notice, and is filed as a missing
+  // folder.
+  const Json saved = call("workspace_save");
+  EXPECT_EQ(saved.at("success"), false);
+  ASSERT_EQ(saved.at("errors").size(), 1U) << saved.dump();
+  EXPECT_EQ(saved.at("message"), "Save failed: " + saved.at("errors")[0].get<std::string>());
+  EXPECT_FALSE(std::filesystem::exists(folder.path()));
+  const auto& error = app.store->get<store::WorkspaceSyncSlice>().state().autosaveError;
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->code, "FOLDER_MISSING");
   EXPECT_FALSE(table.call("workspace_sync", {{"mode", "both"}}).ok());
 }
 

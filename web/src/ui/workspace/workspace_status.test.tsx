@@ -55,14 +55,14 @@ describe('the workspace status indicator', { timeout: 60_000 }, () => {
     const unsaved = status({ hasUnsavedChanges: true });
     const { calls } = await renderWithHost(<WorkspaceStatusIndicator compact={false} />, undefined, {
       workspace_status: () => unsaved,
-      workspace_save: () => outcome(unsaved, { message: 'Save failed: disk full' }),
+      workspace_save: () => outcome(unsaved, { message: 'Save failed: disk full, read-only', errors: ['disk full', 'read-only'] }),
       workspace_unlink: () => outcome(status({ linked: false, path: null }), { success: true, message: 'Unlinked from workspace' }),
     });
     fireEvent.click(await screen.findByText('shop-api'));
     fireEvent.click(await screen.findByText('Unlink Workspace'));
     expect(await screen.findByText('You have unsaved changes. What would you like to do?')).toBeTruthy();
     fireEvent.click(screen.getByRole('button', { name: 'Save & Unlink' }));
-    expect(await screen.findByText('Failed to save: disk full')).toBeTruthy();
+    expect(await screen.findByText('Failed to save: disk full, read-only')).toBeTruthy();
     expect(calls('workspace_unlink')).toEqual([]);
   });
 

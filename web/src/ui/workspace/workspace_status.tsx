@@ -181,6 +181,23 @@ export function WorkspaceStatusIndicator({ compact }: { compact: boolean }) {
     </Button>
   );
 
+  // Both dialogs start their footers alike: leave things as they are, or unlink without saving.
+  const cancelOrUnlink = (unlinkLabel: string) => [
+    <Button key="cancel" onClick={() => setShown(null)}>
+      Cancel
+    </Button>,
+    <Button
+      key="unlink"
+      danger
+      onClick={() => {
+        setShown(null);
+        void unlink(false);
+      }}
+    >
+      {unlinkLabel}
+    </Button>,
+  ];
+
   return (
     <>
       <Dropdown
@@ -196,19 +213,7 @@ export function WorkspaceStatusIndicator({ compact }: { compact: boolean }) {
         title="Unsaved Changes"
         onCancel={() => setShown(null)}
         footer={[
-          <Button key="cancel" onClick={() => setShown(null)}>
-            Cancel
-          </Button>,
-          <Button
-            key="discard"
-            danger
-            onClick={() => {
-              setShown(null);
-              void unlink(false);
-            }}
-          >
-            Discard & Unlink
-          </Button>,
+          ...cancelOrUnlink('Discard & Unlink'),
           <Button
             key="save"
             type="primary"
@@ -218,7 +223,7 @@ export function WorkspaceStatusIndicator({ compact }: { compact: boolean }) {
                 .then(settle)
                 .then((o) => {
                   if (o.success) return unlink(false);
-                  void message.error(o.message.replace(/^Save failed: /, 'Failed to save: '));
+                  void message.error(`Failed to save: ${(o.errors ?? [o.message]).join(', ')}`);
                 })
                 .catch(fail('Failed to save'));
             }}
@@ -234,19 +239,7 @@ export function WorkspaceStatusIndicator({ compact }: { compact: boolean }) {
         title="Workspace Folder Not Found"
         onCancel={() => setShown(null)}
         footer={[
-          <Button key="cancel" onClick={() => setShown(null)}>
-            Cancel
-          </Button>,
-          <Button
-            key="unlink"
-            danger
-            onClick={() => {
-              setShown(null);
-              void unlink(false);
-            }}
-          >
-            Unlink
-          </Button>,
+          ...cancelOrUnlink('Unlink'),
           <Button
             key="relink"
             type="primary"
