@@ -8,6 +8,7 @@
 #include "store/collection_slice.h"
 #include "store/environment_slice.h"
 #include "store/manual_executor.h"
+#include "store_fixture.h"
 #include "workspace/folder_reader.h"
 #include "workspace/folder_writer.h"
 #include "workspace_fixture.h"
@@ -123,7 +124,7 @@ TEST(WorkspacePlan, SaysWhatEachIntentWouldCreateAndWarnsBeforeAnythingIsWritten
 }
 
 // A store holding the small workspace, not linked, on a hand-driven clock.
-class ApplyIntent : public ::testing::Test {
+class ApplyIntent : public testing::StoreWithSync {
  protected:
   void SetUp() override {
     const auto small = testing::smallWorkspace();
@@ -145,17 +146,6 @@ class ApplyIntent : public ::testing::Test {
     EXPECT_TRUE(plan);
     return applyIntent(*app.store, sync, *plan, options, 99);
   }
-  [[nodiscard]] const std::vector<model::Collection>& collections() const {
-    return app.store->get<store::CollectionSlice>().state().collections;
-  }
-  [[nodiscard]] const std::vector<model::Environment>& environments() const {
-    return app.store->get<store::EnvironmentSlice>().state().environments;
-  }
-
-  TempDir folder;
-  store::ManualExecutor executor;
-  store::AppStore app = store::createAppStore([this] { return executor.now().count(); });
-  WorkspaceSync sync{*app.store, *app.changes, executor, [this] { return executor.now().count(); }};
 };
 
 TEST_F(ApplyIntent, OpeningAFolderWithoutWorkspaceFileEmptiesTheStoreAndLinksNothing) {
