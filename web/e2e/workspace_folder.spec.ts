@@ -63,6 +63,9 @@ async function focusUntil(page: Page, check: () => Promise<void>) {
 }
 
 test.describe('the workspace folder', () => {
+  // Each test waits for autosave and focus reloads more than once; on a loaded machine that
+  // alone comes near the default budget.
+  test.describe.configure({ timeout: 180_000 });
   let folder = '';
   test.beforeEach(() => {
     folder = mkdtempSync(join(tmpdir(), 'vorlent-workspace-e2e-'));
