@@ -62,6 +62,11 @@ declare -A fuzz_seeds=(
     native/tests/data/io/curl/*.curl native/tests/data/specs/*"
   [spec_pipeline]="native/tests/data/specs/* native/tests/data/io/detect/openapi.yaml
     native/tests/data/io/detect/swagger.yaml"
+  [workspace_reader]="native/tests/data/workspace/small-workspace/*.json
+    native/tests/data/workspace/small-workspace/collections/*/*.json
+    native/tests/data/workspace/small-workspace/collections/*/*/*.json
+    native/tests/data/workspace/small-workspace/environments/*"
+  [workspace_env]="native/tests/data/workspace/small-workspace/environments/*.env"
 )
 
 # seed_corpus NAME DIR: copies the fixtures of fuzzer NAME into DIR, each under its folder's

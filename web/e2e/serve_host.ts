@@ -25,7 +25,7 @@ const START_TIMEOUT_MS = 20_000;
 
 type Address = Omit<ServeHost, 'restart'>;
 
-function startHost(bin: string, dataDir: string): Promise<{ child: ChildProcess; host: Address }> {
+export function startHost(bin: string, dataDir: string): Promise<{ child: ChildProcess; host: Address }> {
   const child = spawn(bin, ['serve', '--port', '0', '--data-dir', dataDir], {
     stdio: ['ignore', 'pipe', 'pipe'],
   });
@@ -74,7 +74,7 @@ interface Exit {
   signal: NodeJS.Signals | null;
 }
 
-async function stopHost(child: ChildProcess): Promise<Exit> {
+export async function stopHost(child: ChildProcess): Promise<Exit> {
   if (child.exitCode !== null || child.signalCode !== null) return { code: child.exitCode, signal: child.signalCode };
   const exited = new Promise<Exit>((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
   child.kill('SIGTERM');

@@ -1,5 +1,10 @@
 #include "bridge/workspace_commands.h"
 
+#include "store/collection_slice.h"
+#include "store/environment_slice.h"
+#include "store/workspace_intent_slice.h"
+#include "workspace/workspace_manager.h"
+
 namespace vorlent::bridge {
 namespace {
 
@@ -64,9 +69,11 @@ void WorkspaceCommands::registerCommands(CommandTable& table) {
 
   table.add("workspace_save", {}, [this](const Args&) -> Result<Json> {
     const workspace::SaveResult saved = sync_.saveNow();
-    return outcome(saved.success,
-                   saved.success ? "Saved to workspace"
-                                 : "Save failed: " + workspace::joinErrors(saved.errors, ", "));
+    Json out = outcome(saved.success,
+                       saved.success ? "Saved to workspace"
+                                     : "Save failed: " + workspace::joinErrors(saved.errors, ", "));
+    if (!saved.success) out["errors"] = saved.errors;
+    return out;
   });
 
   table.add("workspace_set_autosave", {{"enabled", ArgType::Boolean}},
@@ -87,6 +94,60 @@ void WorkspaceCommands::registerCommands(CommandTable& table) {
     if (!synced.success) return outcome(false, synced.error, synced.code);
     return outcome(true, synced.skipped ? "" : "Synced from workspace");
   });
+
+  // The manager's folder step: the chosen folder goes into the dialog's state and the plan for
+  // it follows, or the reason there is none.
+  table.add("workspace_plan", {{"path", ArgType::Text}}, [this](const Args& args) -> Result<Json> {
+    store::Store& store = sync_.store();
+    const std::string path = args.text("path");
+    (void)store.dispatch(store::Action("workspaceIntent/selectFolder", path));
+    const auto& intent = store.get<store::WorkspaceIntentSlice>().state();
+    if (intent.flowState != "planning" || intent.selectedPath != path || !intent.selectedIntent) {
+      return Json(nullptr);
+    }
+    auto plan = workspace::buildPlan(*intent.selectedIntent, path, intent.planOptions,
+                                     store.get<store::CollectionSlice>().state().collections,
+                                     store.get<store::EnvironmentSlice>().state().environments,
+                                     sync_.nowMs());
+    if (!plan) {
+      (void)store.dispatch(store::Action("workspaceIntent/planFailed", plan.message()));
+      return Json(nullptr);
+    }
+    (void)store.dispatch(store::Action("workspaceIntent/planReady", Json(plan.value())));
+    return Json(nullptr);
+  });
+
+  // Apply Changes: the pre-switch check, then the plan's intent with the options as they stand.
+  // When the check fails the reply asks the user first; `discardUnsaved` is the yes.
+  table.add(
+      "workspace_apply", {{"discardUnsaved", ArgType::Boolean, true}},
+      [this](const Args& args) -> Result<Json> {
+        store::Store& store = sync_.store();
+        (void)store.dispatch(store::Action("workspaceIntent/confirmApply"));
+        const auto& intent = store.get<store::WorkspaceIntentSlice>().state();
+        if (intent.flowState != "applying" || !intent.currentPlan) {
+          return Json{{"outcome", "refused"}, {"message", "Nothing to apply"}};
+        }
+        const workspace::PreSwitchCheck check = sync_.preSwitchCheck();
+        if (!check.safe) {
+          if (!args.boolean("discardUnsaved", false)) {
+            const workspace::SwitchQuestion ask = workspace::switchQuestion(check);
+            return Json{
+                {"outcome", "confirm"}, {"message", ask.refusal}, {"question", ask.question}};
+          }
+          (void)sync_.discardChanges(false);
+        }
+        const store::WorkspacePlan plan = *intent.currentPlan;
+        const store::PlanOptions options = intent.planOptions;
+        const workspace::IntentOutcome applied =
+            workspace::applyIntent(store, sync_, plan, options, sync_.nowMs());
+        if (!applied.success) {
+          (void)store.dispatch(store::Action("workspaceIntent/applyFailed", applied.error));
+          return Json{{"outcome", "failed"}, {"message", applied.error}};
+        }
+        (void)store.dispatch(store::Action("workspaceIntent/applySuccess", Json(applied.result)));
+        return Json{{"outcome", "done"}, {"message", applied.notice}};
+      });
 
   table.add("workspace_pre_switch_check", {}, [this](const Args&) -> Result<Json> {
     const workspace::PreSwitchCheck check = sync_.preSwitchCheck();

@@ -19,6 +19,7 @@
 #include "store/app_store.h"
 #include "store/secret_runtime_slice.h"
 #include "transport/transport.h"
+#include "workspace/folder_reader.h"
 
 namespace vorlent::app {
 namespace {
@@ -79,10 +80,42 @@ Result<model::Collection> readCollectionFile(const fs::path& path) {
   return std::move(*collection);
 }
 
-// A folder runs every collection file in it, by file name, each as a folder of the run.
-Result<model::Collection> readInput(const std::string& input) {
+model::Folder asRunFolder(model::Collection collection) {
+  model::Folder folder;
+  folder.id = std::move(collection.id);
+  folder.name = std::move(collection.name);
+  folder.items = std::move(collection.items);
+  return folder;
+}
+
+// A workspace folder runs each of its collections, in the workspace's order, as a folder of
+// the run. Files the reader skipped are named, so a broken request file is not silently missed.
+Result<model::Collection> readWorkspaceInput(const std::string& input, std::ostream& err) {
+  workspace::ReadResult read = workspace::readWorkspace(input);
+  if (!read.success) {
+    return Result<model::Collection>::failure(input + ": " + read.error);
+  }
+  for (const std::string& warning : read.warnings) {
+    err << "vorlent run: warning: " << warning << "\n";
+  }
+  model::Collection combined;
+  combined.id = "workspace";
+  combined.name = read.workspaceName.empty() ? input : read.workspaceName;
+  for (model::Collection& collection : read.collections) {
+    combined.items.emplace_back(asRunFolder(std::move(collection)));
+  }
+  if (combined.items.empty()) {
+    return Result<model::Collection>::failure("no collection in the workspace " + input);
+  }
+  return combined;
+}
+
+// A folder runs every collection file in it, by file name, each as a folder of the run; a
+// workspace folder runs its collections.
+Result<model::Collection> readInput(const std::string& input, std::ostream& err) {
   std::error_code ec;
   if (!fs::is_directory(input, ec)) return readCollectionFile(input);
+  if (workspace::hasWorkspaceFile(input)) return readWorkspaceInput(input, err);
   std::vector<fs::path> files;
   for (const auto& entry : fs::directory_iterator(input, ec)) {
     if (entry.is_regular_file() && entry.path().extension() == ".json") {
@@ -98,11 +131,7 @@ Result<model::Collection> readInput(const std::string& input) {
   for (const auto& file : files) {
     auto collection = readCollectionFile(file);
     if (!collection) continue;  // other JSON files (environments, notes) may sit beside them
-    model::Folder folder;
-    folder.id = collection->id;
-    folder.name = collection->name;
-    folder.items = std::move(collection->items);
-    combined.items.emplace_back(std::move(folder));
+    combined.items.emplace_back(asRunFolder(std::move(collection).value()));
   }
   if (combined.items.empty()) {
     return Result<model::Collection>::failure("no collection file in the folder " + input);
@@ -226,7 +255,8 @@ const model::SavedRequest* findRequest(const std::vector<model::TreeItem>& items
 const char* runUsageText() {
   return "Usage: vorlent run FILE|FOLDER [options]\n"
          "Runs every request of a collection (native or Postman file; a folder runs each\n"
-         "collection file in it) and reports the results.\n"
+         "collection file in it, a workspace folder each of its collections) and reports the\n"
+         "results.\n"
          "\n"
          "  -e, --environment ENV_FILE   variables from a native, Postman or .env environment\n"
          "  --env-var NAME=VALUE         set a variable (repeatable; wins over the file)\n"
@@ -352,7 +382,7 @@ Result<RunOptions> parseRunOptions(const std::vector<std::string>& args) {
 
 int runCollectionCommand(const RunOptions& options, std::ostream& out, std::ostream& err,
                          const RunContext& context) {
-  auto collection = readInput(options.input);
+  auto collection = readInput(options.input, err);
   if (!collection) {
     err << "vorlent run: " << collection.message() << "\n";
     return kBadInput;

@@ -248,7 +248,12 @@ SaveResult WorkspaceSync::runSave() {
   const auto& collections = store_.get<store::CollectionSlice>().state().collections;
   const auto& environments = store_.get<store::EnvironmentSlice>().state().environments;
   std::vector<std::string> errors;
-  if (fullWriteNeeded_) {
+  if (!platform::pathExists(*path)) {
+    // The writers create the directories they need: saving into a folder removed outside the
+    // program would bring back a part of it, which the next sync would then read as the whole
+    // workspace.
+    errors.push_back("Workspace folder not found: " + *path);
+  } else if (fullWriteNeeded_) {
     const FullWriteResult written =
         writeWorkspaceInto(collections, environments, *path, lastComponent(*path));
     // The flag stays until a full write succeeds: deletions reach the folder only this way.

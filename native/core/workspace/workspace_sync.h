@@ -111,6 +111,8 @@ class WorkspaceSync {
   [[nodiscard]] bool autosaveOn() const { return autosaveOn_; }
   // The status the page shows: the slice plus the unsaved state.
   [[nodiscard]] store::Json status() const;
+  [[nodiscard]] store::Store& store() const { return store_; }
+  [[nodiscard]] std::int64_t nowMs() const { return nowMs_(); }
 
  private:
   const store::WorkspaceSyncState& syncState() const;

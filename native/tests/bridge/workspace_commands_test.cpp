@@ -6,7 +6,10 @@
 
 #include "platform/temp_dir.h"
 #include "store/app_store.h"
+#include "store/collection_slice.h"
 #include "store/manual_executor.h"
+#include "store/workspace_intent_slice.h"
+#include "store/workspace_sync_slice.h"
 #include "workspace/folder_writer.h"
 
 namespace vorlent::bridge {
@@ -74,12 +77,66 @@ TEST_F(WorkspaceCommandsTest, LinkSaveAndUnlinkAnswerTheNoticeAndTheStatus) {
 
 TEST_F(WorkspaceCommandsTest, AMissingFolderAnswersItsCode) {
   ASSERT_EQ(call("workspace_link", {{"path", folder.str()}}).at("success"), true);
+  // An edit waits to be saved when the folder disappears: Sync from Folder saves first, and
+  // that save must not bring a part of the folder back for the sync to read as the workspace.
+  ASSERT_TRUE(app.store->dispatch(
+      store::Action("collection/updateCollection", {{"id", "c1"}, {"name", "Invoices"}})));
   std::filesystem::remove_all(folder.path());
   const Json synced = call("workspace_sync");
+  EXPECT_FALSE(std::filesystem::exists(folder.path()));
+  EXPECT_EQ(app.store->get<store::CollectionSlice>().state().collections.size(), 1U);
   EXPECT_EQ(synced.at("success"), false);
   EXPECT_EQ(synced.at("code"), "FOLDER_NOT_FOUND");
   EXPECT_EQ(synced.at("status").at("syncStatus"), "error");
+
+  // A save that cannot write lists what failed beside the notice, and is filed as a missing
+  // folder.
+  const Json saved = call("workspace_save");
+  EXPECT_EQ(saved.at("success"), false);
+  ASSERT_EQ(saved.at("errors").size(), 1U) << saved.dump();
+  EXPECT_EQ(saved.at("message"), "Save failed: " + saved.at("errors")[0].get<std::string>());
+  EXPECT_FALSE(std::filesystem::exists(folder.path()));
+  const auto& error = app.store->get<store::WorkspaceSyncSlice>().state().autosaveError;
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->code, "FOLDER_MISSING");
   EXPECT_FALSE(table.call("workspace_sync", {{"mode", "both"}}).ok());
+}
+
+TEST_F(WorkspaceCommandsTest, TheManagerPlansThenAsksBeforeDroppingChangesItCouldNotSave) {
+  ASSERT_EQ(call("workspace_link", {{"path", folder.str()}}).at("success"), true);
+  ASSERT_TRUE(app.store->dispatch(store::Action(
+      "workspaceSync/setAutosaveError", {{"message", "Disk full"}, {"code", "DISK_FULL"}})));
+  platform::testing::TempDir target;
+  const auto intent = [this] { return app.store->get<store::WorkspaceIntentSlice>().state(); };
+  // A folder chosen before an intent is not planned for.
+  ASSERT_TRUE(app.store->dispatch(store::Action("workspaceIntent/openModal")));
+  call("workspace_plan", {{"path", target.str()}});
+  EXPECT_EQ(intent().flowState, "select_intent");
+
+  ASSERT_TRUE(app.store->dispatch(store::Action("workspaceIntent/selectIntent", "init")));
+  call("workspace_plan", {{"path", target.str()}});
+  ASSERT_EQ(intent().flowState, "preview");
+  EXPECT_EQ(intent().currentPlan->operations.size(), 4U);  // a fresh start: the project files only
+
+  const Json ask = call("workspace_apply");
+  EXPECT_EQ(ask.at("outcome"), "confirm");
+  EXPECT_EQ(ask.at("question"),
+            "Previous save failed: Disk full\n\nDo you want to discard your unsaved changes and "
+            "continue?");
+  EXPECT_EQ(ask.at("message"), "Cannot switch workspace: unsaved changes");
+  EXPECT_FALSE(std::filesystem::exists(target.path() / "workspace.json"));
+
+  const Json done = call("workspace_apply", {{"discardUnsaved", true}});
+  EXPECT_EQ(done.at("outcome"), "done") << done.dump();
+  EXPECT_EQ(done.at("message"), "New workspace initialized");
+  EXPECT_EQ(intent().flowState, "done");
+  ASSERT_TRUE(intent().lastApplyResult);
+  EXPECT_EQ(intent().lastApplyResult->workspacePath, target.str());
+  EXPECT_EQ(sync.linkedPath(), target.str());
+  EXPECT_TRUE(std::filesystem::exists(target.path() / "workspace.json"));
+
+  // Once done there is no plan to apply again.
+  EXPECT_EQ(call("workspace_apply").at("outcome"), "refused");
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "model/collection.h"
 #include "platform/temp_dir.h"
 #include "transport/test_server.h"
+#include "workspace/folder_writer.h"
 
 namespace vorlent::app {
 namespace {
@@ -282,6 +283,41 @@ TEST_F(RunCommandTest, ReadsPostmanCollectionsDotenvAndFolders) {
   EXPECT_EQ(last_.status, 0) << last_.err;
   EXPECT_EQ(statuses(report), (std::vector<std::string>{"p1:success", "n1:success"}));
   EXPECT_EQ(report["environment"], "ci");
+}
+
+TEST_F(RunCommandTest, RunsAWorkspaceFolderCollectionByCollection) {
+  const std::string echo = TestServer::get().url("/echo");
+  const auto users =
+      Json{{"id", "c-users"},
+           {"name", "Users"},
+           {"items", Json::array({Json{{"id", "f-auth"},
+                                       {"name", "Auth"},
+                                       {"items", Json::array({request("login", echo)})}},
+                                  request("list", echo)})}}
+          .get<model::Collection>();
+  const auto orders =
+      Json{{"id", "c-orders"}, {"name", "Orders"}, {"items", Json::array({request("buy", echo)})}}
+          .get<model::Collection>();
+  const std::string root = path("ws");
+  ASSERT_TRUE(workspace::writeWorkspaceInto({users, orders}, {}, root, "Shop").success);
+  // A broken request file is skipped by the reader, and the run says so.
+  file("ws/collections/orders/broken.json", "{ not json");
+
+  const Json report = jsonReport({root});
+  EXPECT_EQ(last_.status, 0) << last_.err;
+  EXPECT_EQ(statuses(report),
+            (std::vector<std::string>{"login:success", "list:success", "buy:success"}));
+  EXPECT_NE(last_.err.find("warning: "), std::string::npos) << last_.err;
+  EXPECT_NE(last_.err.find("broken.json"), std::string::npos) << last_.err;
+
+  const Json one = jsonReport({root, "--folder", "Orders"});
+  EXPECT_EQ(statuses(one), (std::vector<std::string>{"buy:success"}));
+
+  const std::string empty = path("empty-ws");
+  ASSERT_TRUE(workspace::writeWorkspaceInto({}, {}, empty, "Nothing").success);
+  const auto none = run({empty});
+  EXPECT_EQ(none.status, 2);
+  EXPECT_NE(none.err.find("no collection in the workspace"), std::string::npos) << none.err;
 }
 
 TEST_F(RunCommandTest, CliReporterShowsProgressOnlyOnATerminal) {

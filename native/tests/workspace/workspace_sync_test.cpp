@@ -8,6 +8,7 @@
 #include "store/collection_slice.h"
 #include "store/environment_slice.h"
 #include "store/manual_executor.h"
+#include "store_fixture.h"
 #include "workspace/folder_reader.h"
 #include "workspace/folder_writer.h"
 #include "workspace_fixture.h"
@@ -20,7 +21,7 @@ using store::Json;
 using testing::TempDir;
 
 // A store linked to a folder holding the small workspace, on a hand-driven clock.
-class LinkedStore : public ::testing::Test {
+class LinkedStore : public testing::StoreWithSync {
  protected:
   void SetUp() override {
     executor.advance(100'000ms);
@@ -44,17 +45,7 @@ class LinkedStore : public ::testing::Test {
   [[nodiscard]] const store::WorkspaceSyncState& state() const {
     return app.store->get<store::WorkspaceSyncSlice>().state();
   }
-  [[nodiscard]] const std::vector<model::Collection>& collections() const {
-    return app.store->get<store::CollectionSlice>().state().collections;
-  }
-  [[nodiscard]] const std::vector<model::Environment>& environments() const {
-    return app.store->get<store::EnvironmentSlice>().state().environments;
-  }
 
-  TempDir folder;
-  store::ManualExecutor executor;
-  store::AppStore app = store::createAppStore([this] { return executor.now().count(); });
-  WorkspaceSync sync{*app.store, *app.changes, executor, [this] { return executor.now().count(); }};
   std::vector<std::chrono::milliseconds> saves;
 };
 

@@ -354,3 +354,20 @@ export function workspaceFocus(): Promise<CommandReplies['workspace_focus']> {
 export function workspacePreSwitchCheck(): Promise<CommandReplies['workspace_pre_switch_check']> {
   return call('workspace_pre_switch_check', {});
 }
+
+export type { WorkspaceApplyReply } from '../generated/wire';
+
+/** The manager's chosen folder: the host stores it and plans there (planReady or planFailed). */
+export function planWorkspace(path: string): Promise<null> {
+  return call('workspace_plan', { path });
+}
+
+/** Apply Changes; `confirm` asks the user first, and yes calls again with discardUnsaved. */
+export function applyWorkspacePlan(discardUnsaved = false): Promise<CommandReplies['workspace_apply']> {
+  return call('workspace_apply', { discardUnsaved });
+}
+
+/** Shows a folder in the system's file manager. */
+export function openFolder(path: string): Promise<null> {
+  return call('open_folder', { path });
+}

@@ -4,7 +4,7 @@ import { FolderOutlined } from '@ant-design/icons';
 import { exportCheck, exportCollection, exportEnvironment, type ExportCheckSummary, type ExportedFile } from '../../bridge/commands';
 import { errorText } from '../../bridge/host_ipc';
 import { useAppSelector } from '../../state/hooks';
-import { LaterFolderTab } from './later_tab';
+import { FolderTab } from './folder_tab';
 import { saveExportedFile } from './save_exported';
 
 type Target = { collectionId: string } | { environmentId: string };
@@ -176,7 +176,7 @@ export function ExportDialog({ open, onClose }: Props) {
                 <FolderOutlined /> Folder (Git)
               </span>
             ),
-            children: <LaterFolderTab title="Export for Git / Version Control" what="Exporting your collections and environments to a Git-friendly folder" />,
+            children: <FolderTab kind="export" onClose={onClose} />,
           },
         ]}
       />

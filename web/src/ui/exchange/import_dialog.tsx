@@ -3,7 +3,7 @@ import { Button, Modal, Tabs } from 'antd';
 import { FolderOutlined } from '@ant-design/icons';
 import { CollectionImportTab, type ImportResult } from './collection_import_tab';
 import { EnvironmentImportTab } from './environment_import_tab';
-import { LaterFolderTab } from './later_tab';
+import { FolderTab } from './folder_tab';
 
 // Long enough to read the success message before the dialog goes.
 const CLOSE_AFTER_MS = 1500;
@@ -70,7 +70,7 @@ export function ImportDialog({ open, onClose }: Props) {
                 <FolderOutlined /> Folder (Git)
               </span>
             ),
-            children: <LaterFolderTab title="Import from Git / Version Control" what="Importing the collections and environments of a folder exported for Git" />,
+            children: <FolderTab kind="import" onClose={onClose} />,
           },
         ]}
       />

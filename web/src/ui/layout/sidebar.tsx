@@ -31,6 +31,8 @@ import { CreateEnvironmentDialog } from '../environments/create_environment_dial
 import { ImportDialog } from '../exchange/import_dialog';
 import { ExportDialog } from '../exchange/export_dialog';
 import { ApiExplorer } from '../explorer/api_explorer';
+import { WorkspaceStatusIndicator } from '../workspace/workspace_status';
+import { WorkspaceManager } from '../workspace/workspace_manager';
 import { rememberRecent, type RecentItem } from './recent_items';
 import { SIDEBAR_DEFAULT, SIDEBAR_MAX, SIDEBAR_MIN, clampSidebarWidth } from './sidebar_size';
 import { SidebarSearchBox, WithSearchText, useSearchTextHolder } from './sidebar_search';
@@ -241,6 +243,7 @@ export function Sidebar({ onNewRequest, settings }: SidebarProps) {
         onCreated={(id, name) => setRecentItems((items) => rememberRecent(items, { id, name, type: 'collection', date: Date.now() }))}
       />
       <CreateEnvironmentDialog open={dialog === 'addEnvironment'} onClose={() => setDialog(null)} />
+      <WorkspaceManager />
     </>
   );
 
@@ -254,6 +257,7 @@ export function Sidebar({ onNewRequest, settings }: SidebarProps) {
           {tabButtons(true)}
         </Flex>
         <Flex vertical gap={8} align="center" className="rail-bottom">
+          <WorkspaceStatusIndicator compact />
           <Tooltip title="Settings" placement="right">
             <Button type="text" aria-label="Settings" icon={<SettingOutlined />} onClick={() => setDialog('settings')} />
           </Tooltip>
@@ -423,6 +427,9 @@ export function Sidebar({ onNewRequest, settings }: SidebarProps) {
             }
           </WithSearchText>
         )}
+      </div>
+      <div className="sidebar-footer">
+        <WorkspaceStatusIndicator compact={false} />
       </div>
       <div
         className="sidebar-resize-handle"
