@@ -354,3 +354,10 @@ export function workspaceFocus(): Promise<CommandReplies['workspace_focus']> {
 export function workspacePreSwitchCheck(): Promise<CommandReplies['workspace_pre_switch_check']> {
   return call('workspace_pre_switch_check', {});
 }
+
+// --- The example workspace ---
+
+/** Loads the example collection and environment, makes them active and opens the first request. */
+export function loadExamples(): Promise<CommandReplies['examples_load']> {
+  return call('examples_load', {});
+}

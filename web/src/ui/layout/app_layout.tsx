@@ -12,6 +12,7 @@ import { firstPanel, selectionRepairs } from './root_rules';
 import { SendProvider } from '../editor/send_context';
 import { isMacPlatform } from '../common/format';
 import { SearchPalette } from '../palette/search_palette';
+import { Onboarding } from '../onboarding/onboarding';
 import './layout.css';
 
 // The workspace carries the code viewer and the editor's tables: rendered after the frame is up,
@@ -180,6 +181,7 @@ function Frame({ theme }: AppLayoutProps) {
           </Layout.Content>
         </Layout>
         <SearchPalette open={paletteOpen} onClose={closePalette} />
+        <Onboarding />
       </Layout>
     </SendProvider>
   );
