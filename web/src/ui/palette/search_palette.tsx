@@ -1,5 +1,5 @@
-import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import { App, Input, Modal, Tag, Typography, type InputRef } from 'antd';
+import { memo, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { App, Input, Modal, Typography, type InputRef } from 'antd';
 import {
   ApiOutlined,
   AppstoreOutlined,
@@ -63,11 +63,12 @@ function Highlighted({ text, query }: { text: string; query: string }) {
 }
 
 function ResultIcon({ type, method }: { type: string; method?: string | undefined }) {
+  // A plain tag: fifty of them are drawn on every search, so no styled component per row.
   if (method != null) {
     return (
-      <Tag className="palette-method" color={methodColor(method)}>
+      <span className="palette-method" style={{ background: methodColor(method) }}>
         {method}
-      </Tag>
+      </span>
     );
   }
   switch (type) {
@@ -89,7 +90,8 @@ function ResultIcon({ type, method }: { type: string; method?: string | undefine
 interface RowProps {
   index: number;
   selected: boolean;
-  icon: ReactNode;
+  type: string;
+  method?: string | undefined;
   name: string;
   subtitle?: string | undefined;
   parentName?: string | undefined;
@@ -98,7 +100,8 @@ interface RowProps {
   onChoose(index: number): void;
 }
 
-function Row({ index, selected, icon, name, subtitle, parentName, query, onHover, onChoose }: RowProps) {
+// Memoised: moving the selection redraws the two rows it leaves and enters, not the list.
+const Row = memo(function Row({ index, selected, type, method, name, subtitle, parentName, query, onHover, onChoose }: RowProps) {
   return (
     <div
       role="option"
@@ -108,7 +111,9 @@ function Row({ index, selected, icon, name, subtitle, parentName, query, onHover
       onMouseEnter={() => onHover(index)}
       onClick={() => onChoose(index)}
     >
-      <span className="palette-icon">{icon}</span>
+      <span className="palette-icon">
+        <ResultIcon type={type} method={method} />
+      </span>
       <span className="palette-text">
         <span className="palette-name">
           <Highlighted text={name} query={query} />
@@ -122,7 +127,7 @@ function Row({ index, selected, icon, name, subtitle, parentName, query, onHover
       {parentName ? <span className="palette-parent">in {parentName}</span> : null}
     </div>
   );
-}
+});
 
 /**
  * The whole-workspace quick find. Only the open palette reads the records, so a change to the
@@ -146,23 +151,19 @@ export function SearchPalette({ open, onClose, onSelectRequest, onSelectHistory 
   );
 }
 
-function PaletteBody({ onClose, onSelectRequest, onSelectHistory }: Omit<SearchPaletteProps, 'open'>) {
-  const dispatch = useDispatch();
-  const { message } = App.useApp();
-  const collections = useAppSelector((s) => s.collection.collections);
-  const history = useAppSelector((s) => s.history.entries);
-  const environments = useAppSelector((s) => s.environment.environments);
-  const recents = useAppSelector((s) => s.recents.items);
-  const [text, setText] = useState('');
-  const [query, setQuery] = useState('');
-  const [selected, setSelected] = useState(0);
-  const input = useRef<InputRef>(null);
-  const list = useRef<HTMLDivElement>(null);
+interface SearchBoxProps {
+  onQuery(text: string): void;
+  onMove(step: 1 | -1): void;
+  onEnter(text: string): void;
+}
 
-  const index = useMemo(() => buildSearchIndex(collections, history, environments), [collections, history, environments]);
-  const results = useMemo(() => search(index, query), [index, query]);
-  const showingRecent = searchTerm(query) === '';
-  const rowCount = showingRecent ? recents.length : results.length;
+/**
+ * The input keeps its own text: a key typed redraws the box alone, and the list follows once the
+ * typing pauses.
+ */
+function SearchBox({ onQuery, onMove, onEnter }: SearchBoxProps) {
+  const [text, setText] = useState('');
+  const input = useRef<InputRef>(null);
 
   useEffect(() => {
     const timer = setTimeout(() => input.current?.focus(), FOCUS_DELAY_MS);
@@ -170,11 +171,61 @@ function PaletteBody({ onClose, onSelectRequest, onSelectHistory }: Omit<SearchP
   }, []);
 
   useEffect(() => {
-    const timer = setTimeout(() => setQuery(text), DEBOUNCE_MS);
+    const timer = setTimeout(() => onQuery(text), DEBOUNCE_MS);
     return () => clearTimeout(timer);
-  }, [text]);
+  }, [onQuery, text]);
 
-  useEffect(() => setSelected(0), [query]);
+  const onKeyDown = (event: React.KeyboardEvent) => {
+    if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
+      event.preventDefault();
+      onMove(event.key === 'ArrowDown' ? 1 : -1);
+    } else if (event.key === 'Enter') {
+      event.preventDefault();
+      onEnter(text);
+    }
+  };
+
+  return (
+    <Input
+      ref={input}
+      size="large"
+      variant="borderless"
+      prefix={<SearchOutlined />}
+      suffix={<span className="palette-hint">ESC to close</span>}
+      placeholder="Search collections, requests, history, environments..."
+      aria-label="Search everything"
+      value={text}
+      onChange={(e) => setText(e.target.value)}
+      onKeyDown={onKeyDown}
+      autoCapitalize="off"
+      autoCorrect="off"
+      spellCheck={false}
+    />
+  );
+}
+
+function PaletteBody({ onClose, onSelectRequest, onSelectHistory }: Omit<SearchPaletteProps, 'open'>) {
+  const dispatch = useDispatch();
+  const { message } = App.useApp();
+  const collections = useAppSelector((s) => s.collection.collections);
+  const history = useAppSelector((s) => s.history.entries);
+  const environments = useAppSelector((s) => s.environment.environments);
+  const recents = useAppSelector((s) => s.recents.items);
+  const [query, setQuery] = useState('');
+  const [selected, setSelected] = useState(0);
+  const list = useRef<HTMLDivElement>(null);
+
+  const index = useMemo(() => buildSearchIndex(collections, history, environments), [collections, history, environments]);
+  const results = useMemo(() => search(index, query), [index, query]);
+  const showingRecent = searchTerm(query) === '';
+  const rowCount = showingRecent ? recents.length : results.length;
+
+  // Each new query starts the selection at its first row, in the same render.
+  const takeQuery = useCallback((text: string) => {
+    setQuery(text);
+    setSelected(0);
+  }, []);
+  const move = useCallback((step: 1 | -1) => setSelected((i) => Math.min(Math.max(i + step, 0), Math.max(rowCount - 1, 0))), [rowCount]);
 
   useEffect(() => {
     list.current?.querySelector(`[data-index="${selected}"]`)?.scrollIntoView?.({ block: 'nearest' });
@@ -214,25 +265,19 @@ function PaletteBody({ onClose, onSelectRequest, onSelectHistory }: Omit<SearchP
     [index, recents, results, run, showingRecent],
   );
 
-  const onKeyDown = (event: React.KeyboardEvent) => {
-    if (event.key === 'ArrowDown') {
-      event.preventDefault();
-      setSelected((i) => Math.min(i + 1, Math.max(rowCount - 1, 0)));
-    } else if (event.key === 'ArrowUp') {
-      event.preventDefault();
-      setSelected((i) => Math.max(i - 1, 0));
-    } else if (event.key === 'Enter') {
-      event.preventDefault();
-      // A key typed and Enter at once: search what is typed now, not what the timer has seen.
+  const enter = useCallback(
+    (text: string) => {
+      // Enter before the pause is over: choose from what is typed now, not what was searched.
       if (text !== query) {
         const fresh = search(index, text)[0];
         if (fresh != null) void run(pickResult(fresh), fresh);
-        else setQuery(text);
+        else takeQuery(text);
         return;
       }
       choose(selected);
-    }
-  };
+    },
+    [choose, index, query, run, selected, takeQuery],
+  );
 
   let body: ReactNode;
   if (showingRecent) {
@@ -250,7 +295,7 @@ function PaletteBody({ onClose, onSelectRequest, onSelectHistory }: Omit<SearchP
               key={`${item.type}:${item.id}`}
               index={i}
               selected={i === selected}
-              icon={<ResultIcon type={item.type} />}
+              type={item.type}
               name={item.name}
               subtitle={item.subtitle}
               query=""
@@ -264,14 +309,14 @@ function PaletteBody({ onClose, onSelectRequest, onSelectHistory }: Omit<SearchP
     body = <div className="palette-empty">No results for &quot;{query}&quot;</div>;
   } else {
     body = results.map((result, i) => {
-      const method = savedRequestOf(result)?.request.method;
       return (
         <div key={`${result.type}:${result.id}`}>
           {i === 0 || results[i - 1]!.type !== result.type ? <div className="palette-group">{GROUP_TITLES[result.type]}</div> : null}
           <Row
             index={i}
             selected={i === selected}
-            icon={<ResultIcon type={result.type} method={method} />}
+            type={result.type}
+            method={savedRequestOf(result)?.request.method}
             name={result.name}
             subtitle={result.subtitle}
             parentName={result.parentName}
@@ -286,21 +331,7 @@ function PaletteBody({ onClose, onSelectRequest, onSelectHistory }: Omit<SearchP
 
   return (
     <div className="palette" data-testid="search-palette">
-      <Input
-        ref={input}
-        size="large"
-        variant="borderless"
-        prefix={<SearchOutlined />}
-        suffix={<span className="palette-hint">ESC to close</span>}
-        placeholder="Search collections, requests, history, environments..."
-        aria-label="Search everything"
-        value={text}
-        onChange={(e) => setText(e.target.value)}
-        onKeyDown={onKeyDown}
-        autoCapitalize="off"
-        autoCorrect="off"
-        spellCheck={false}
-      />
+      <SearchBox onQuery={takeQuery} onMove={move} onEnter={enter} />
       <div className="palette-results" role="listbox" ref={list}>
         {body}
       </div>
