@@ -32,7 +32,10 @@ test('a first start shows the welcome; Explore Examples loads, selects and sends
   // The flags live in the host: a new page (its storage empty) offers no welcome again.
   await page.evaluate(() => localStorage.clear());
   await open(page, serveHost.url);
-  await page.waitForTimeout(1_000); // the welcome would open 500 ms after the state is back
+  // The page copies the host's flag into its storage once it has compared the two; a welcome
+  // due then would open 500 ms later.
+  await page.waitForFunction(() => localStorage.getItem('vorlent_has_seen_welcome') === 'true');
+  await page.waitForTimeout(1_000);
   await expect(welcome(page)).toBeHidden();
 });
 
