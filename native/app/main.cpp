@@ -15,6 +15,7 @@
 #include "bridge/compare_commands.h"
 #include "bridge/curl_commands.h"
 #include "bridge/event_hub.h"
+#include "bridge/examples_commands.h"
 #include "bridge/exchange_commands.h"
 #include "bridge/history_commands.h"
 #include "bridge/host_commands.h"
@@ -25,8 +26,8 @@
 #include "bridge/send_flow_commands.h"
 #include "bridge/spec_commands.h"
 #include "bridge/store_commands.h"
-#include "cli/command_line.h"
 #include "bridge/workspace_commands.h"
+#include "cli/command_line.h"
 #include "cli_options.h"
 #include "config/host_config.h"
 #include "desktop/desktop_shell.h"
@@ -158,6 +159,9 @@ int main(int argc, char** argv) {
   vorlent::bridge::registerImportCommands(commands);
   vorlent::bridge::LibraryCommands libraryCommands(*app.store);
   libraryCommands.registerCommands(commands);
+  vorlent::bridge::ExamplesCommands examplesCommands(
+      *app.store, vorlent::bridge::exampleBaseUrlsFromEnvironment());
+  examplesCommands.registerCommands(commands);
   vorlent::bridge::ExchangeCommands exchangeCommands(*app.store, executor, transport);
   exchangeCommands.registerCommands(commands);
   vorlent::workspace::WorkspaceSync workspaceSync(*app.store, *app.changes, executor);

@@ -25,9 +25,10 @@ const START_TIMEOUT_MS = 20_000;
 
 type Address = Omit<ServeHost, 'restart'>;
 
-export function startHost(bin: string, dataDir: string): Promise<{ child: ChildProcess; host: Address }> {
+export function startHost(bin: string, dataDir: string, env: Record<string, string> = {}): Promise<{ child: ChildProcess; host: Address }> {
   const child = spawn(bin, ['serve', '--port', '0', '--data-dir', dataDir], {
     stdio: ['ignore', 'pipe', 'pipe'],
+    env: { ...process.env, ...env },
   });
   let stderr = '';
   child.stderr?.setEncoding('utf8');
@@ -84,7 +85,19 @@ export async function stopHost(child: ChildProcess): Promise<Exit> {
   return exit;
 }
 
-export const test = base.extend<{ serveHost: ServeHost; testServer: TestServer }>({
+interface HostOptions {
+  /**
+   * Whether the host starts as after the welcome was seen (the default), so the first-start
+   * welcome does not cover a spec's first clicks; a spec of the first start turns it off.
+   */
+  onboarded: boolean;
+  /** Extra environment variables for the host process. */
+  hostEnv: Record<string, string>;
+}
+
+export const test = base.extend<{ serveHost: ServeHost; testServer: TestServer } & HostOptions>({
+  onboarded: [true, { option: true }],
+  hostEnv: [{}, { option: true }],
   testServer: async ({}, use) => {
     const server = await startTestServer();
     try {
@@ -93,11 +106,11 @@ export const test = base.extend<{ serveHost: ServeHost; testServer: TestServer }
       await server.close();
     }
   },
-  serveHost: async ({}, use) => {
+  serveHost: async ({ onboarded, hostEnv }, use) => {
     const bin = process.env.VORLENT_BIN;
     if (bin == null || bin === '') throw new Error('Set VORLENT_BIN to the vorlent binary to run the end-to-end tests');
     const dataDir = mkdtempSync(join(tmpdir(), 'vorlent-e2e-'));
-    let { child, host: address } = await startHost(bin, dataDir);
+    let { child, host: address } = await startHost(bin, dataDir, hostEnv);
     const host: ServeHost = {
       ...address,
       async restart() {
@@ -105,11 +118,12 @@ export const test = base.extend<{ serveHost: ServeHost; testServer: TestServer }
         if (exit.signal === 'SIGKILL' || (exit.code !== null && exit.code !== 0)) {
           throw new Error(`vorlent serve did not stop cleanly on SIGTERM (code ${exit.code}, signal ${exit.signal})`);
         }
-        ({ child, host: address } = await startHost(bin, dataDir));
+        ({ child, host: address } = await startHost(bin, dataDir, hostEnv));
         Object.assign(host, address);
       },
     };
     try {
+      if (onboarded) await invokeHost(host, 'dispatch', { action: { type: 'ui/setHasSeenWelcome', payload: true } });
       await use(host);
     } finally {
       await stopHost(child);

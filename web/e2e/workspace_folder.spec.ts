@@ -131,6 +131,7 @@ test.describe('the workspace folder', () => {
     const second = await startHost(process.env.VORLENT_BIN!, dataDir);
     try {
       const other: ServeHost = { ...second.host, restart: () => Promise.reject(new Error('not needed')) };
+      await invokeHost(other, 'dispatch', { action: { type: 'ui/setHasSeenWelcome', payload: true } });
       expect(await invokeHost(other, 'workspace_link', { path: root })).toMatchObject({ success: true });
       // The second copy keeps its edit unsaved while the first one's arrives.
       await invokeHost(other, 'workspace_set_autosave', { enabled: false });

@@ -7,6 +7,7 @@
 
 #include "bridge/compare_commands.h"
 #include "bridge/curl_commands.h"
+#include "bridge/examples_commands.h"
 #include "bridge/exchange_commands.h"
 #include "bridge/history_commands.h"
 #include "bridge/host_commands.h"
@@ -288,6 +289,8 @@ TEST_F(EngineCommandsTest, EveryCommandThePageMayCallIsRegistered) {
   registerImportCommands(table);
   LibraryCommands library{*app.store};
   library.registerCommands(table);
+  ExamplesCommands examples{*app.store, {}};
+  examples.registerCommands(table);
   transport::Transport transport;
   ExchangeCommands exchange{*app.store, executor, transport};
   exchange.registerCommands(table);

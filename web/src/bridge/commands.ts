@@ -371,3 +371,10 @@ export function applyWorkspacePlan(discardUnsaved = false): Promise<CommandRepli
 export function openFolder(path: string): Promise<null> {
   return call('open_folder', { path });
 }
+
+// --- The example workspace ---
+
+/** Loads the example collection and environment, makes them active and opens the first request. */
+export function loadExamples(): Promise<CommandReplies['examples_load']> {
+  return call('examples_load', {});
+}

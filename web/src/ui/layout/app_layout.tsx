@@ -1,5 +1,5 @@
 import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { App, Button, Flex, Input, Layout, Modal, Switch, Tooltip, Typography } from 'antd';
+import { App, Button, Flex, Layout, Switch, Tooltip, Typography } from 'antd';
 import { MenuFoldOutlined, MenuUnfoldOutlined, MoonOutlined, SearchOutlined, SunOutlined } from '@ant-design/icons';
 import { errorText } from '../../bridge/host_ipc';
 import { MirrorProvider, useAppSelector, useDispatch, useMirror } from '../../state/hooks';
@@ -11,6 +11,8 @@ import { SIDEBAR_DEFAULT, SIDEBAR_MIN } from './sidebar_size';
 import { firstPanel, selectionRepairs } from './root_rules';
 import { SendProvider } from '../editor/send_context';
 import { isMacPlatform } from '../common/format';
+import { SearchPalette } from '../palette/search_palette';
+import { Onboarding } from '../onboarding/onboarding';
 import './layout.css';
 
 // The workspace carries the code viewer and the editor's tables: rendered after the frame is up,
@@ -89,6 +91,7 @@ function Frame({ theme }: AppLayoutProps) {
   const sidebarWidth = useAppSelector((s) => s.ui.sidebarWidth);
   const [paletteOpen, setPaletteOpen] = useState(false);
   const mac = isMacPlatform();
+  const closePalette = useCallback(() => setPaletteOpen(false), []);
   useRestoreRules();
 
   const fail = useCallback((error: unknown) => void message.error(errorText(error)), [message]);
@@ -177,12 +180,8 @@ function Frame({ theme }: AppLayoutProps) {
             </div>
           </Layout.Content>
         </Layout>
-        <Modal open={paletteOpen} title="Search" footer={null} onCancel={() => setPaletteOpen(false)} destroyOnHidden>
-          <Input autoFocus prefix={<SearchOutlined />} placeholder="Search collections, requests, environments..." />
-          <Typography.Paragraph type="secondary" style={{ marginTop: 12, marginBottom: 0 }}>
-            The search palette comes in a later version.
-          </Typography.Paragraph>
-        </Modal>
+        <SearchPalette open={paletteOpen} onClose={closePalette} />
+        <Onboarding />
       </Layout>
     </SendProvider>
   );
