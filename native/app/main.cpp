@@ -14,6 +14,7 @@
 #include "bridge/command_table.h"
 #include "bridge/compare_commands.h"
 #include "bridge/curl_commands.h"
+#include "bridge/data_commands.h"
 #include "bridge/event_hub.h"
 #include "bridge/exchange_commands.h"
 #include "bridge/history_commands.h"
@@ -25,8 +26,8 @@
 #include "bridge/send_flow_commands.h"
 #include "bridge/spec_commands.h"
 #include "bridge/store_commands.h"
-#include "cli/command_line.h"
 #include "bridge/workspace_commands.h"
+#include "cli/command_line.h"
 #include "cli_options.h"
 #include "config/host_config.h"
 #include "desktop/desktop_shell.h"
@@ -170,6 +171,8 @@ int main(int argc, char** argv) {
   app.store->use(workspaceSync.autosaveTrigger());
   vorlent::bridge::WorkspaceCommands workspaceCommands(workspaceSync);
   workspaceCommands.registerCommands(commands);
+  vorlent::bridge::DataCommands dataCommands(*app.store, *dataDir, transport);
+  dataCommands.registerCommands(commands);
   vorlent::store::Persistence persistence(
       *app.store,
       std::make_shared<vorlent::store::StoragePersistTarget>(
