@@ -202,7 +202,9 @@ void DataCommands::registerCommands(CommandTable& table) {
   table.add("data_backup", {}, [this](const Args&) {
     const std::string now = platform::formatIsoTime(std::chrono::system_clock::now());
     return Result<Json>(Json{{"fileName", "vorlent-backup-" + now.substr(0, 10) + ".json"},
-                             {"text", store::writeBackup(store_, now)}});
+                             {"contents", store::writeBackup(store_, now)},
+                             {"contentType", "application/json"},
+                             {"message", "Backup saved"}});
   });
 
   table.add("data_check_backup", {{"text", ArgType::Text}}, [](const Args& args) -> Result<Json> {

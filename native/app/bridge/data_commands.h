@@ -14,7 +14,7 @@ namespace vorlent::bridge {
 
 // The settings dialog's data management and the help dialog's network checks:
 //   `data_overview` {} → where the data lives, its size on disk and what it holds;
-//   `data_backup` {} → {fileName, text}: the backup file for the page to save;
+//   `data_backup` {} → an ExportedFile: the backup for the page to save;
 //   `data_check_backup` {text} → what a chosen backup holds, or why it cannot be restored;
 //   `data_restore` {text} → {keptAt}: the state replaced, the previous one kept in that file;
 //   `data_clear` {scope: "all" | "history"} → {keptAt?}: "all" keeps the previous state aside

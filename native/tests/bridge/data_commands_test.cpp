@@ -104,7 +104,7 @@ TEST_F(DataCommandsTest, BackupClearRestoreRoundTrip) {
 
   auto backup = call("data_backup");
   ASSERT_TRUE(backup) << backup.message();
-  const std::string text = (*backup)["text"];
+  const std::string text = (*backup)["contents"];
   EXPECT_EQ(text.find(kSecretValue), std::string::npos);
   EXPECT_NE(text.find("env-1:apiKey"), std::string::npos);
 

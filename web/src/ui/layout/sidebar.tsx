@@ -34,6 +34,8 @@ import { ApiExplorer } from '../explorer/api_explorer';
 import { rememberRecent, type RecentItem } from './recent_items';
 import { SIDEBAR_DEFAULT, SIDEBAR_MAX, SIDEBAR_MIN, clampSidebarWidth } from './sidebar_size';
 import { SidebarSearchBox, WithSearchText, useSearchTextHolder } from './sidebar_search';
+import { HelpDialog, pageTourStarter } from '../help/help_dialog';
+import { SettingsDialog } from '../settings/settings_dialog';
 
 
 // The history panel carries the date range picker, the biggest piece of the sidebar's script;
@@ -54,10 +56,9 @@ const PANEL_TITLES: Record<SidebarPanel, string> = {
 
 interface SidebarProps {
   onNewRequest(): void;
-  settings: ReactNode;
 }
 
-export function Sidebar({ onNewRequest, settings }: SidebarProps) {
+export function Sidebar({ onNewRequest }: SidebarProps) {
   const ui = useAppSelector((s) => s.ui);
   const collections = useAppSelector((s) => s.collection.collections);
   const environments = useAppSelector((s) => s.environment.environments);
@@ -229,10 +230,8 @@ export function Sidebar({ onNewRequest, settings }: SidebarProps) {
 
   const dialogs = (
     <>
-      <Modal open={dialog === 'settings'} title="Settings" width={720} footer={null} onCancel={() => setDialog(null)}>
-        {settings}
-      </Modal>
-      <PlaceholderDialog open={dialog === 'help'} title="Help" onClose={() => setDialog(null)} />
+      <SettingsDialog open={dialog === 'settings'} onClose={() => setDialog(null)} />
+      <HelpDialog open={dialog === 'help'} onClose={() => setDialog(null)} onStartTour={pageTourStarter()} />
       <ImportDialog open={dialog === 'import'} onClose={() => setDialog(null)} />
       <ExportDialog open={dialog === 'export'} onClose={() => setDialog(null)} />
       <CreateCollectionDialog
@@ -439,13 +438,5 @@ export function Sidebar({ onNewRequest, settings }: SidebarProps) {
       />
       {dialogs}
     </nav>
-  );
-}
-
-function PlaceholderDialog({ open, title, onClose }: { open: boolean; title: string; onClose(): void }) {
-  return (
-    <Modal open={open} title={title} onCancel={onClose} footer={<Button onClick={onClose}>Close</Button>}>
-      <Typography.Paragraph type="secondary">This part of Vorlent comes in a later version.</Typography.Paragraph>
-    </Modal>
   );
 }
