@@ -36,6 +36,7 @@ import { SIDEBAR_DEFAULT, SIDEBAR_MAX, SIDEBAR_MIN, clampSidebarWidth } from './
 import { SidebarSearchBox, WithSearchText, useSearchTextHolder } from './sidebar_search';
 import { HelpDialog, pageTourStarter } from '../help/help_dialog';
 import { SettingsDialog } from '../settings/settings_dialog';
+import { EditorFontSize } from '../settings/editor_font_size';
 
 
 // The history panel carries the date range picker, the biggest piece of the sidebar's script;
@@ -230,6 +231,7 @@ export function Sidebar({ onNewRequest }: SidebarProps) {
 
   const dialogs = (
     <>
+      <EditorFontSize />
       <SettingsDialog open={dialog === 'settings'} onClose={() => setDialog(null)} />
       <HelpDialog open={dialog === 'help'} onClose={() => setDialog(null)} onStartTour={pageTourStarter()} />
       <ImportDialog open={dialog === 'import'} onClose={() => setDialog(null)} />
