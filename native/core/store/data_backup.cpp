@@ -51,14 +51,14 @@ Status dropCachedBodies(Store& store) {
   return store.dispatch(Action("responseBodyCache/clearCache", Json(nullptr)));
 }
 
-// Puts `states` into the store's persisted slices; a key without a state takes the state of
-// a fresh store. Checked on a scratch store first, so a state that does not restore changes
-// nothing.
+// Puts `states` into the store's persisted slices that travel; a key without a state takes
+// the state of a fresh store. Checked on a scratch store first, so a state that does not restore
+// changes nothing.
 Status replacePersisted(Store& store, const Json& states) {
   AppStore scratch = createAppStore();
   std::vector<std::pair<SliceBase*, Json>> planned;
   for (const auto& key : Persistence::persistedKeys()) {
-    if (!travels(key) && !states.contains(key)) continue;
+    if (!travels(key)) continue;
     SliceBase* target = store.find(key);
     SliceBase* check = scratch.store->find(key);
     if (target == nullptr || check == nullptr) continue;
@@ -170,11 +170,14 @@ Status restoreBackup(Store& store, const Backup& backup) {
 }
 
 Status clearAllData(Store& store) {
-  Json fresh = Json::object();
-  AppStore scratch = createAppStore();
-  // Everything, the workspace link included: a cleared program starts like a first start.
-  fresh["workspaceSync"] = stateOf(*scratch.store, "workspaceSync");
-  if (Status replaced = replacePersisted(store, fresh); !replaced) return replaced;
+  // A cleared program starts like a first start, so the link goes too; by its own action, as
+  // an unlink from the workspace indicator would, so sync learns of it the usual way and never
+  // writes the emptied state into the folder.
+  if (Status unlinked = store.dispatch(Action("workspaceSync/unlinkWorkspace", Json(nullptr)));
+      !unlinked) {
+    return unlinked;
+  }
+  if (Status replaced = replacePersisted(store, Json::object()); !replaced) return replaced;
   return store.dispatch(Action("secretRuntime/clearAllSecrets", Json(nullptr)));
 }
 

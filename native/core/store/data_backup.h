@@ -40,12 +40,13 @@ std::string writeBackup(const Store& store, std::string_view createdAt);
 // The failure text says what is wrong with the file in the user's words.
 Result<Backup> readBackup(std::string_view text);
 
-// Replaces every persisted slice with the backup's state; slices the backup does not carry
-// start empty. The cached bodies belong to the history that goes away, so they go too.
+// Replaces every persisted slice but the workspace link with the backup's state; slices the
+// backup does not carry start empty. The cached bodies belong to the history that goes away, so
+// they go too.
 Status restoreBackup(Store& store, const Backup& backup);
 
-// Every persisted slice back to how a first start finds it, the cached bodies and the secret
-// values dropped.
+// Every persisted slice back to how a first start finds it: the workspace unlinked, the cached
+// bodies and the secret values dropped.
 Status clearAllData(Store& store);
 
 // Only the history and its cached bodies.
