@@ -149,17 +149,7 @@ test('backup, clear all and restore bring back the same data; clearing history k
   await dispatch(serveHost, 'collection/addRequest', {
     collectionId: shopId,
     name: 'Orders',
-    request: {
-      id: 'orders',
-      method: 'GET',
-      url: `${testServer.origin}/orders`,
-      headers: [],
-      params: [],
-      pathParams: [],
-      bodyType: 'none',
-      body: { json: '{}', formData: [], urlencoded: [], raw: '', binaryPath: '' },
-      auth: { type: 'none' },
-    },
+    request: { id: 'orders', method: 'GET', url: `${testServer.origin}/orders`, headers: [], params: [], pathParams: [], bodyType: 'none', body: { json: '{}', formData: [], urlencoded: [], raw: '', binaryPath: '' }, auth: { type: 'none' } },
   });
   await dispatch(serveHost, 'environment/addEnvironment', { name: 'Staging' });
   await openApp(page, serveHost);

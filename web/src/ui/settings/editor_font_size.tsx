@@ -8,7 +8,9 @@ export function EditorFontSize() {
   useEffect(() => {
     const root = document.documentElement;
     root.style.setProperty('--editor-font-size', `${size || 14}px`);
-    return () => root.style.removeProperty('--editor-font-size');
+    return () => {
+      root.style.removeProperty('--editor-font-size');
+    };
   }, [size]);
   return null;
 }

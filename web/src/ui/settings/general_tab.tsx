@@ -44,16 +44,12 @@ export function GeneralTab() {
         </Form.Item>
         <Form.Item label="Follow Redirects">
           <Flex vertical gap={6}>
-            <Flex align="center" gap={8}>
-              <Switch
-                aria-label="Follow Redirects"
-                checked={followRedirects}
-                checkedChildren="On"
-                unCheckedChildren="Off"
-                onChange={(checked) => update({ followRedirects: checked })}
-              />
-              <Typography.Text type="secondary">Automatically follow HTTP 3xx redirects</Typography.Text>
-            </Flex>
+            <SettingSwitch
+              label="Follow Redirects"
+              checked={followRedirects}
+              onChange={(checked) => update({ followRedirects: checked })}
+              description="Automatically follow HTTP 3xx redirects"
+            />
             {followRedirects && (
               <Flex align="center" gap={8}>
                 <Typography.Text>Max Redirects:</Typography.Text>
@@ -69,29 +65,21 @@ export function GeneralTab() {
           </Flex>
         </Form.Item>
         <Form.Item label="URL Encoding">
-          <Flex align="center" gap={8}>
-            <Switch
-              aria-label="URL Encoding"
-              checked={autoEncodeUrl}
-              checkedChildren="On"
-              unCheckedChildren="Off"
-              onChange={(checked) => update({ autoEncodeUrl: checked })}
-            />
-            <Typography.Text type="secondary">Automatically encode special characters in URL query parameters</Typography.Text>
-          </Flex>
+          <SettingSwitch
+            label="URL Encoding"
+            checked={autoEncodeUrl}
+            onChange={(checked) => update({ autoEncodeUrl: checked })}
+            description="Automatically encode special characters in URL query parameters"
+          />
         </Form.Item>
         <Form.Item label="SSL Certificate Validation">
           <Flex vertical gap={8}>
-            <Flex align="center" gap={8}>
-              <Switch
-                aria-label="SSL Certificate Validation"
-                checked={validateSsl}
-                checkedChildren="On"
-                unCheckedChildren="Off"
-                onChange={(checked) => update({ validateSsl: checked })}
-              />
-              <Typography.Text type="secondary">Verify SSL/TLS certificates for HTTPS requests</Typography.Text>
-            </Flex>
+            <SettingSwitch
+              label="SSL Certificate Validation"
+              checked={validateSsl}
+              onChange={(checked) => update({ validateSsl: checked })}
+              description="Verify SSL/TLS certificates for HTTPS requests"
+            />
             {!validateSsl && (
               <Alert
                 type="warning"
@@ -103,6 +91,22 @@ export function GeneralTab() {
           </Flex>
         </Form.Item>
       </Form>
+    </Flex>
+  );
+}
+
+interface SettingSwitchProps {
+  label: string;
+  checked: boolean;
+  onChange: (checked: boolean) => void;
+  description: string;
+}
+
+function SettingSwitch({ label, checked, onChange, description }: SettingSwitchProps) {
+  return (
+    <Flex align="center" gap={8}>
+      <Switch aria-label={label} checked={checked} checkedChildren="On" unCheckedChildren="Off" onChange={onChange} />
+      <Typography.Text type="secondary">{description}</Typography.Text>
     </Flex>
   );
 }

@@ -15,6 +15,25 @@ const SIZE_CHOICES_MB = [5, 10, 25, 50];
 // Notices that name a file stay long enough to read the path.
 const PATH_NOTICE_SECONDS = 10;
 
+interface LimitChoiceProps {
+  label: string;
+  tooltip: string;
+  value: number;
+  options: Array<{ value: number; label: string }>;
+  onChange: (value: number) => void;
+}
+
+function LimitChoice({ label, tooltip, value, options, onChange }: LimitChoiceProps) {
+  return (
+    <Space>
+      <Tooltip title={tooltip}>
+        <Typography.Text>{label}:</Typography.Text>
+      </Tooltip>
+      <Select aria-label={label} style={{ width: 100 }} value={value} options={options} onChange={onChange} />
+    </Space>
+  );
+}
+
 function ResponseCacheSection() {
   const cache = useAppSelector((state) => state.responseBodyCache);
   const send = useSettingsDispatch();
@@ -62,30 +81,20 @@ function ResponseCacheSection() {
       </Flex>
       {cache.enabled && (
         <Space wrap size={16}>
-          <Space>
-            <Tooltip title="Maximum number of response bodies to keep. Oldest are evicted first.">
-              <Typography.Text>Max Cached Bodies:</Typography.Text>
-            </Tooltip>
-            <Select
-              aria-label="Max Cached Bodies"
-              style={{ width: 80 }}
-              value={cache.maxCachedBodies}
-              options={BODY_CHOICES.map((n) => ({ value: n, label: String(n) }))}
-              onChange={(value) => send({ type: 'responseBodyCache/setMaxCachedBodies', payload: value })}
-            />
-          </Space>
-          <Space>
-            <Tooltip title="Maximum total size for cached bodies. Large responses are evicted first when limit is reached.">
-              <Typography.Text>Max Cache Size:</Typography.Text>
-            </Tooltip>
-            <Select
-              aria-label="Max Cache Size"
-              style={{ width: 100 }}
-              value={Math.round(cache.maxCacheBytes / MB)}
-              options={SIZE_CHOICES_MB.map((n) => ({ value: n, label: `${n} MB` }))}
-              onChange={(value) => send({ type: 'responseBodyCache/setMaxCacheBytes', payload: value * MB })}
-            />
-          </Space>
+          <LimitChoice
+            label="Max Cached Bodies"
+            tooltip="Maximum number of response bodies to keep. Oldest are evicted first."
+            value={cache.maxCachedBodies}
+            options={BODY_CHOICES.map((n) => ({ value: n, label: String(n) }))}
+            onChange={(value) => send({ type: 'responseBodyCache/setMaxCachedBodies', payload: value })}
+          />
+          <LimitChoice
+            label="Max Cache Size"
+            tooltip="Maximum total size for cached bodies. Large responses are evicted first when limit is reached."
+            value={Math.round(cache.maxCacheBytes / MB)}
+            options={SIZE_CHOICES_MB.map((n) => ({ value: n, label: `${n} MB` }))}
+            onChange={(value) => send({ type: 'responseBodyCache/setMaxCacheBytes', payload: value * MB })}
+          />
         </Space>
       )}
       <Flex justify="space-between" align="center" gap={12}>
