@@ -14,6 +14,7 @@
 #include "bridge/command_table.h"
 #include "bridge/compare_commands.h"
 #include "bridge/curl_commands.h"
+#include "bridge/data_commands.h"
 #include "bridge/event_hub.h"
 #include "bridge/examples_commands.h"
 #include "bridge/exchange_commands.h"
@@ -168,6 +169,8 @@ int main(int argc, char** argv) {
   app.store->use(workspaceSync.autosaveTrigger());
   vorlent::bridge::WorkspaceCommands workspaceCommands(workspaceSync);
   workspaceCommands.registerCommands(commands);
+  vorlent::bridge::DataCommands dataCommands(*app.store, *dataDir, transport);
+  dataCommands.registerCommands(commands);
   vorlent::store::Persistence persistence(
       *app.store,
       std::make_shared<vorlent::store::StoragePersistTarget>(

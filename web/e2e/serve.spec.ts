@@ -1,11 +1,13 @@
 import { request as httpRequest } from 'node:http';
 import type { Page } from '@playwright/test';
-import { expect, test, type ServeHost } from './serve_host';
+import { expect, invokeHost, test, type ServeHost } from './serve_host';
 
-/** The storage diagnostics live in the Settings dialog. */
-async function openDiagnostics(page: Page) {
+/** The Settings dialog on the given tab. */
+async function openSettingsTab(page: Page, tab: string) {
   await page.getByRole('button', { name: 'Settings', exact: true }).first().click();
-  return page.getByRole('dialog', { name: 'Settings' });
+  const dialog = page.getByRole('dialog', { name: 'Settings' });
+  await dialog.getByRole('tab', { name: tab, exact: true }).click();
+  return dialog;
 }
 
 interface RawReply {
@@ -47,28 +49,18 @@ test('the served page passes the start-up gate and keeps stored values across a 
   await expect(page.getByTestId('app-ready')).toBeVisible();
   expect(page.url()).not.toContain('token=');
 
-  let dialog = await openDiagnostics(page);
-  const key = () => dialog.getByLabel('Key', { exact: true });
-  const value = dialog.getByLabel('Value', { exact: true });
-  const result = () => dialog.getByTestId('storage-result');
-
-  await key().fill('e2e/never-written');
-  await dialog.getByRole('button', { name: 'Load', exact: true }).click();
-  await expect(result()).toHaveText('(nothing stored)');
-
-  await key().fill('e2e/greeting');
-  await value.fill('{"greeting": "héllo, \\"world\\" ✓"}');
-  await value.press('Enter');
-  await expect(page.getByText('Saved "e2e/greeting"')).toBeVisible();
+  let dialog = await openSettingsTab(page, 'Appearance');
+  const large = () => dialog.getByRole('radio', { name: 'Large', exact: true });
+  await expect(large()).not.toBeChecked();
+  await dialog.getByText('Large', { exact: true }).click();
+  await expect(large()).toBeChecked();
 
   await page.reload();
   await expect(page.getByTestId('app-ready')).toBeVisible();
   // The token lives in the tab, not in a cookie that every other local port would receive.
   expect(await page.context().cookies()).toEqual([]);
-  dialog = await openDiagnostics(page);
-  await key().fill('e2e/greeting');
-  await dialog.getByRole('button', { name: 'Load', exact: true }).click();
-  await expect(result()).toHaveText('{"greeting": "héllo, \\"world\\" ✓"}');
+  dialog = await openSettingsTab(page, 'Appearance');
+  await expect(large()).toBeChecked();
 });
 
 test('the host refuses requests without the token, from a foreign Host or a foreign Origin', async ({ serveHost }) => {
@@ -121,14 +113,9 @@ test('the host refuses requests without the token, from a foreign Host or a fore
   }
 });
 
-test('the storage diagnostics save and load through the host', async ({ page, serveHost }) => {
-  await page.goto(serveHost.url);
-  await expect(page.getByTestId('app-ready')).toBeVisible();
-  const dialog = await openDiagnostics(page);
-  await dialog.getByLabel('Key', { exact: true }).fill('example');
-  await dialog.getByLabel('Value', { exact: true }).fill('{"stored": "through the host"}');
-  await dialog.getByRole('button', { name: 'Save', exact: true }).click();
-  await expect(page.getByText('Saved "example"')).toBeVisible();
-  await dialog.getByRole('button', { name: 'Load', exact: true }).click();
-  await expect(dialog.getByTestId('storage-result')).toHaveText('{"stored": "through the host"}');
+test('the key-value store saves and loads through the served bridge', async ({ serveHost }) => {
+  const value = '{"greeting": "héllo, \\"world\\" ✓"}';
+  expect(await invokeHost(serveHost, 'get_stored_data', { key: 'e2e/never-written' })).toBeNull();
+  await invokeHost(serveHost, 'set_stored_data', { key: 'e2e/greeting', value });
+  expect(await invokeHost(serveHost, 'get_stored_data', { key: 'e2e/greeting' })).toBe(value);
 });

@@ -7,6 +7,7 @@
 
 #include "bridge/compare_commands.h"
 #include "bridge/curl_commands.h"
+#include "bridge/data_commands.h"
 #include "bridge/examples_commands.h"
 #include "bridge/exchange_commands.h"
 #include "bridge/history_commands.h"
@@ -305,11 +306,15 @@ TEST_F(EngineCommandsTest, EveryCommandThePageMayCallIsRegistered) {
   workspace::WorkspaceSync workspaceSync{*app.store, *app.changes, executor};
   WorkspaceCommands workspaceCommands{workspaceSync};
   workspaceCommands.registerCommands(table);
+  DataCommands data{*app.store, std::filesystem::path(::testing::TempDir()) / "declared-commands",
+                    transport};
+  data.registerCommands(table);
   registerHostCommands(table, {std::filesystem::path(::testing::TempDir()) / "declared-commands"});
   registerUploadCommands(table,
                          {std::filesystem::path(::testing::TempDir()) / "declared-commands"});
   // The desktop window and each shell's dialog provider add these themselves.
-  const std::set<std::string> byTheShell = {"dialog_open", "dialog_save", "window_close_ready"};
+  const std::set<std::string> byTheShell = {"dialog_open", "dialog_save", "shell_open",
+                                            "window_close_ready"};
   const auto declared = store::WireContract::embedded().commandNames();
   EXPECT_FALSE(declared.empty());
   for (const auto& name : declared) {

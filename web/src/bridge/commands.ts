@@ -378,3 +378,48 @@ export function openFolder(path: string): Promise<null> {
 export function loadExamples(): Promise<CommandReplies['examples_load']> {
   return call('examples_load', {});
 }
+
+// Data management and the network checks of the settings and help dialogs.
+
+export type {
+  BackupSummary,
+  DataCounts,
+  DataOverview,
+  DiagnosticResult,
+  KeptAside,
+} from '../generated/wire';
+
+/** Where the data lives, its size on disk and how much it holds. */
+export function dataOverview(): Promise<CommandReplies['data_overview']> {
+  return call('data_overview', {});
+}
+
+/** A backup of the stored state; secret values are never in it. */
+export function dataBackup(): Promise<CommandReplies['data_backup']> {
+  return call('data_backup', {});
+}
+
+/** What a backup file holds; rejects with why it cannot be restored. */
+export function checkBackup(text: string): Promise<CommandReplies['data_check_backup']> {
+  return call('data_check_backup', { text });
+}
+
+/** Replaces the stored state with the backup's; answers where the previous state was kept. */
+export function restoreBackup(text: string): Promise<CommandReplies['data_restore']> {
+  return call('data_restore', { text });
+}
+
+export function clearData(scope: 'all' | 'history'): Promise<CommandReplies['data_clear']> {
+  return call('data_clear', { scope });
+}
+
+export type NetworkCheck = 'connectivity' | 'tls' | 'headers' | 'oauth';
+
+export function runNetworkCheck(test: NetworkCheck): Promise<CommandReplies['network_diagnostic']> {
+  return call('network_diagnostic', { test });
+}
+
+/** Hands a web or mail link to the system's opener. */
+export function shellOpen(path: string): Promise<void> {
+  return call('shell_open', { path }).then(() => undefined);
+}

@@ -5,8 +5,6 @@ import { errorText } from '../../bridge/host_ipc';
 import { MirrorProvider, useAppSelector, useDispatch, useMirror } from '../../state/hooks';
 import { trackIntents } from '../common/intent_tracker';
 import type { ThemeMode } from './theme';
-import { StateCard } from './state_card';
-import { StorageDiagnostics } from './storage_diagnostics';
 import { SIDEBAR_DEFAULT, SIDEBAR_MIN } from './sidebar_size';
 import { firstPanel, selectionRepairs } from './root_rules';
 import { SendProvider } from '../editor/send_context';
@@ -121,22 +119,13 @@ function Frame({ theme }: AppLayoutProps) {
   }, [mac, newRequest]);
 
   const offset = collapsed ? SIDEBAR_MIN : sidebarWidth || SIDEBAR_DEFAULT;
-  const settings = (
-    <Flex vertical gap={16}>
-      <Typography.Paragraph type="secondary" style={{ margin: 0 }}>
-        The full settings screen comes in a later version. Diagnostics:
-      </Typography.Paragraph>
-      <StateCard />
-      <StorageDiagnostics />
-    </Flex>
-  );
 
   return (
     <SendProvider>
       <SelectionRepairs />
       <Layout className="app-layout" data-testid="app-ready">
         <Suspense fallback={<nav className="app-sidebar" style={{ width: offset }} />}>
-          <Sidebar onNewRequest={newRequest} settings={settings} />
+          <Sidebar onNewRequest={newRequest} />
         </Suspense>
         <Layout className="app-main" style={{ marginLeft: offset }}>
           <Layout.Header className="app-topbar">

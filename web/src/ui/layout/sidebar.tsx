@@ -36,6 +36,9 @@ import { WorkspaceManager } from '../workspace/workspace_manager';
 import { rememberRecent, type RecentItem } from './recent_items';
 import { SIDEBAR_DEFAULT, SIDEBAR_MAX, SIDEBAR_MIN, clampSidebarWidth } from './sidebar_size';
 import { SidebarSearchBox, WithSearchText, useSearchTextHolder } from './sidebar_search';
+import { HelpDialog, pageTourStarter } from '../help/help_dialog';
+import { SettingsDialog } from '../settings/settings_dialog';
+import { EditorFontSize } from '../settings/editor_font_size';
 
 
 // The history panel carries the date range picker, the biggest piece of the sidebar's script;
@@ -56,10 +59,9 @@ const PANEL_TITLES: Record<SidebarPanel, string> = {
 
 interface SidebarProps {
   onNewRequest(): void;
-  settings: ReactNode;
 }
 
-export function Sidebar({ onNewRequest, settings }: SidebarProps) {
+export function Sidebar({ onNewRequest }: SidebarProps) {
   const ui = useAppSelector((s) => s.ui);
   const collections = useAppSelector((s) => s.collection.collections);
   const environments = useAppSelector((s) => s.environment.environments);
@@ -231,10 +233,9 @@ export function Sidebar({ onNewRequest, settings }: SidebarProps) {
 
   const dialogs = (
     <>
-      <Modal open={dialog === 'settings'} title="Settings" width={720} footer={null} onCancel={() => setDialog(null)}>
-        {settings}
-      </Modal>
-      <PlaceholderDialog open={dialog === 'help'} title="Help" onClose={() => setDialog(null)} />
+      <EditorFontSize />
+      <SettingsDialog open={dialog === 'settings'} onClose={() => setDialog(null)} />
+      <HelpDialog open={dialog === 'help'} onClose={() => setDialog(null)} onStartTour={pageTourStarter()} />
       <ImportDialog open={dialog === 'import'} onClose={() => setDialog(null)} />
       <ExportDialog open={dialog === 'export'} onClose={() => setDialog(null)} />
       <CreateCollectionDialog
@@ -446,13 +447,5 @@ export function Sidebar({ onNewRequest, settings }: SidebarProps) {
       />
       {dialogs}
     </nav>
-  );
-}
-
-function PlaceholderDialog({ open, title, onClose }: { open: boolean; title: string; onClose(): void }) {
-  return (
-    <Modal open={open} title={title} onCancel={onClose} footer={<Button onClick={onClose}>Close</Button>}>
-      <Typography.Paragraph type="secondary">This part of Vorlent comes in a later version.</Typography.Paragraph>
-    </Modal>
   );
 }

@@ -1,0 +1,95 @@
+import { useState } from 'react';
+import { Alert, App, Button, Col, Flex, Row, Statistic, Typography } from 'antd';
+import { DisconnectOutlined, FolderOpenOutlined } from '@ant-design/icons';
+import { unlinkWorkspace } from '../../bridge/commands';
+import { errorText } from '../../bridge/host_ipc';
+import { useAppSelector } from '../../state/hooks';
+import { useSettingsDispatch } from './appearance_tab';
+import { useDataOverview } from './use_data_overview';
+
+export function DataTab({ onClose }: { onClose: () => void }) {
+  const { message } = App.useApp();
+  const { overview } = useDataOverview();
+  const linkedPath = useAppSelector((state) => state.workspaceSync.linkedWorkspace?.path ?? null);
+  const send = useSettingsDispatch();
+  const [unlinking, setUnlinking] = useState(false);
+  const counts = overview?.counts;
+
+  const unlink = async () => {
+    setUnlinking(true);
+    try {
+      // Unlinking from here leaves the folder as it is: nothing is saved into it first.
+      const outcome = await unlinkWorkspace(false);
+      if (outcome.success) void message.success('Unlinked from workspace');
+      else void message.error(outcome.message || 'Failed to unlink');
+    } catch (failure) {
+      void message.error(errorText(failure) || 'Failed to unlink');
+    } finally {
+      setUnlinking(false);
+    }
+  };
+
+  return (
+    <Flex vertical gap={16}>
+      <div>
+        <Typography.Title level={5}>Current Data</Typography.Title>
+        <Row gutter={16}>
+          <Col span={8}>
+            <Statistic title="Collections" value={counts?.collections ?? '…'} />
+          </Col>
+          <Col span={8}>
+            <Statistic title="Requests" value={counts?.requests ?? '…'} />
+          </Col>
+          <Col span={8}>
+            <Statistic title="Environments" value={counts?.environments ?? '…'} />
+          </Col>
+        </Row>
+      </div>
+      <Flex vertical gap={8}>
+        <Typography.Title level={5} style={{ margin: 0 }}>
+          Workspace Sync
+        </Typography.Title>
+        <Typography.Text type="secondary">
+          Link to a folder to automatically sync your collections and environments. Changes are saved to disk and can be
+          version controlled with Git.
+        </Typography.Text>
+        {linkedPath !== null ? (
+          <Flex vertical gap={8} align="start">
+            <Typography.Text strong>Linked to workspace</Typography.Text>
+            <Typography.Text code data-testid="linked-path">
+              {linkedPath}
+            </Typography.Text>
+            <Typography.Text type="secondary">
+              Use the workspace indicator in the sidebar to sync, save, and toggle auto-save.
+            </Typography.Text>
+            <Button danger icon={<DisconnectOutlined />} loading={unlinking} onClick={() => void unlink()}>
+              Unlink Workspace
+            </Button>
+          </Flex>
+        ) : (
+          <Flex vertical gap={8} align="start">
+            <Typography.Text>
+              No workspace linked. Use the Workspace Manager to open a project, save your work, or start fresh.
+            </Typography.Text>
+            <Button
+              type="primary"
+              icon={<FolderOpenOutlined />}
+              onClick={() => {
+                send({ type: 'workspaceIntent/openModal' });
+                onClose();
+              }}
+            >
+              Open Workspace Manager
+            </Button>
+          </Flex>
+        )}
+      </Flex>
+      <Alert
+        type="info"
+        showIcon
+        message="Import & Export"
+        description="Use the Import and Export buttons in the sidebar to import from Postman, Insomnia, or a Vorlent folder, or to export your data."
+      />
+    </Flex>
+  );
+}
