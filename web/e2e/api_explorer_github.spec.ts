@@ -8,7 +8,7 @@ import { openApp, sidebarButton } from './sidebar_pages';
 // filtered, and three of its operations added to a collection, one of them sent to a local
 // server. The document is 12 MiB, so every step that reads it waits far longer than usual.
 
-const BIG = { timeout: 120_000 };
+const BIG = { timeout: 180_000 };
 
 // A trace copies each step's arguments and the page's fields: 12 MiB at every step here.
 test.use({ trace: 'off' });
@@ -113,7 +113,9 @@ test("GitHub's description imports from a file, then is searched and filtered by
 });
 
 test("GitHub's description is pasted; three operations go into a new collection and one is sent", async ({ page, serveHost, testServer }) => {
-  test.setTimeout(300_000);
+  // The 12 MiB text crosses from the driver to the page, then to the host twice (the check and
+  // the import): minutes on a loaded machine.
+  test.setTimeout(600_000);
   // The operations' base URL is the local server's, so that the sent request reaches it. The
   // document's own servers come first in the file; the later ones belong to operations.
   const original = readFileSync(description.path, 'utf8');
