@@ -34,7 +34,8 @@ async function importFromDialog(page: Page, dialog: Locator) {
   await expect(dialog.getByTestId('spec-summary')).toContainText('Large spec mode');
   await dialog.getByRole('button', { name: 'Import' }).click();
   await expect(page.locator('.ant-message-notice').last()).toContainText(`Imported "${GITHUB_TITLE}" with ${GITHUB_OPERATIONS} operations`, BIG);
-  await expect(dialog).toBeHidden();
+  // Closing a dialog that holds the pasted 12 MiB takes its time too.
+  await expect(dialog).toBeHidden(BIG);
 }
 
 const rows = (explorer: Locator) => explorer.getByTestId('operation-row');
