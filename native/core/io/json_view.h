@@ -40,12 +40,26 @@ class JsonNode {
     if (found == nullptr) return std::nullopt;
     return JsonNode(*found);
   }
+  // The list element at `index`, or nothing when there is none or this is no list.
+  [[nodiscard]] std::optional<JsonNode> element(std::size_t index) const {
+    if (!value_->is_array() || index >= value_->size()) return std::nullopt;
+    return JsonNode((*value_)[index]);
+  }
+  // Members of an object or elements of a list; 0 for anything else.
+  [[nodiscard]] std::size_t size() const { return value_->is_structured() ? value_->size() : 0; }
 
   // Calls `visit` with each element of a list; nothing for other values.
   template <typename Visit>
   void forEachElement(Visit&& visit) const {
     if (!value_->is_array()) return;
     for (const Json& element : *value_) visit(JsonNode(element));
+  }
+
+  // Calls `visit(key, node)` for each member of an object, in order; nothing for other values.
+  template <typename Visit>
+  void forEachMember(Visit&& visit) const {
+    if (!value_->is_object()) return;
+    for (const auto& [key, value] : value_->items()) visit(std::string_view(key), JsonNode(value));
   }
 
   [[nodiscard]] std::optional<std::string> scalarText() const { return io::scalarText(*value_); }

@@ -19,6 +19,7 @@ using model::Collection;
 struct OpenApiHook {
   std::mutex mutex;
   OpenApiConverter converter;
+  OpenApiFastConverter fast;
 };
 
 OpenApiHook& openApiHook() {
@@ -228,9 +229,10 @@ std::string environmentExportMessage(int redactedCount) {
 
 // --- import ------------------------------------------------------------------------------------
 
-void setOpenApiConverter(OpenApiConverter converter) {
+void setOpenApiConverter(OpenApiConverter converter, OpenApiFastConverter fast) {
   std::lock_guard lock(openApiHook().mutex);
   openApiHook().converter = std::move(converter);
+  openApiHook().fast = std::move(fast);
 }
 
 Result<ImportConversion> convertImport(std::string_view text, std::string_view formatKey) {
@@ -245,6 +247,16 @@ Result<ImportConversion> convertImport(std::string_view text, std::string_view f
     if (format == format::unknown) format = detectCollectionFormatFast(fast->root());
     if (format == format::postman) {
       return fromCollection(format, importPostmanCollectionFast(fast->root()));
+    }
+    // OpenAPI documents are the other big files; the fast reader's document serves their
+    // conversion when the area that reads them gave one.
+    if (format == format::openapi) {
+      OpenApiFastConverter converter;
+      {
+        std::lock_guard lock(openApiHook().mutex);
+        converter = openApiHook().fast;
+      }
+      if (converter) return fromCollection(format, converter(fast->root()));
     }
     if (format == format::unknown) {
       return Result<ImportConversion>::failure(unknownCollectionFileMessage, unknownFormatCode);

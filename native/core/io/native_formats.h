@@ -90,7 +90,10 @@ std::string environmentExportMessage(int redactedCount);
 // The simple conversion of an OpenAPI 3 document into a collection, provided by the area that
 // reads specifications; until it is set, OpenAPI documents fail with openApiUnavailableCode.
 using OpenApiConverter = std::function<Result<model::Collection>(const nlohmann::ordered_json&)>;
-void setOpenApiConverter(OpenApiConverter converter);
+// The same conversion reading the fast reader's document, which a JSON text is read into
+// first; without it, such a text is read again as a tree for `converter`.
+using OpenApiFastConverter = std::function<Result<model::Collection>(const FastNode&)>;
+void setOpenApiConverter(OpenApiConverter converter, OpenApiFastConverter fast = nullptr);
 
 struct ImportConversion {
   std::string format;  // the format key used

@@ -1,5 +1,6 @@
 #include "specs/import_hook.h"
 
+#include "io/json_view.h"
 #include "io/native_formats.h"
 #include "specs/quick_convert.h"
 
@@ -7,7 +8,8 @@ namespace vorlent::specs {
 
 void installOpenApiConverter() {
   io::setOpenApiConverter(
-      [](const nlohmann::ordered_json& document) { return openApiToCollection(document); });
+      [](const nlohmann::ordered_json& document) { return openApiToCollection(document); },
+      [](const io::FastNode& document) { return openApiToCollection(document); });
 }
 
 }  // namespace vorlent::specs

@@ -1,7 +1,9 @@
 #include "specs/quick_convert.h"
 
+#include <optional>
 #include <vector>
 
+#include "io/json_view.h"
 #include "model/id.h"
 #include "platform/text.h"
 #include "specs/spec_parse.h"
@@ -9,6 +11,9 @@
 
 namespace vorlent::specs {
 namespace {
+
+using io::FastNode;
+using io::JsonNode;
 
 // References are followed here without the resolver, so a self-referencing schema must be
 // stopped by hand: a reference already being expanded, or nesting past this depth, yields null.
@@ -19,67 +24,86 @@ constexpr std::size_t kMaxGeneratedValues = 20'000;
 constexpr const char* kQuickMethods[] = {"get",   "post",    "put", "delete",
                                          "patch", "options", "head"};
 
-// Follows local references of a node (chains too), remembering them in `chain`; nullptr when
+// The walks below read a document through `Node`: the general reader's tree (`JsonNode`, which
+// also holds YAML) or the fast reader's document (`FastNode`), so that a big JSON document is
+// converted without first being built as a tree.
+template <class Node>
+std::optional<std::string_view> textOf(const Node& node, std::string_view key) {
+  auto value = node.member(key);
+  if (!value || !value->isString()) return std::nullopt;
+  return value->text();
+}
+
+// The member when it is text other than "": a name taken from the document falls back to its
+// default when the document gives it empty.
+template <class Node>
+std::optional<std::string_view> filledTextOf(const Node& node, std::string_view key) {
+  auto text = textOf(node, key);
+  if (text && text->empty()) return std::nullopt;
+  return text;
+}
+
+// Follows local references of a node (chains too), remembering them in `chain`; nothing when
 // a reference cannot be followed or is already being expanded.
-const Json* follow(const Json& root, const Json& node, std::vector<std::string>& chain,
-                   std::size_t& pushed) {
-  const Json* current = &node;
+template <class Node>
+std::optional<Node> follow(const Node& root, const Node& node, std::vector<std::string>& chain,
+                           std::size_t& pushed) {
+  std::optional<Node> current = node;
   pushed = 0;
-  while (const auto* ref = textMember(*current, "$ref")) {
+  while (auto ref = textOf(*current, "$ref")) {
     for (const auto& active : chain) {
-      if (active == *ref) return nullptr;
+      if (active == *ref) return std::nullopt;
     }
-    const Json* target = followLocalPointer(root, *ref);
-    if (target == nullptr) return nullptr;
-    chain.push_back(*ref);
+    current = followLocalPointer(root, *ref);
+    if (!current) return std::nullopt;
+    chain.emplace_back(*ref);
     ++pushed;
-    current = target;
   }
   return current;
 }
 
+template <class Node>
 class ValueGenerator {
  public:
-  ValueGenerator(const Json& root, bool rich) : root_(root), rich_(rich) {}
+  ValueGenerator(const Node& root, bool rich) : root_(root), rich_(rich) {}
 
-  Json value(const Json& node, std::size_t depth) {
+  Json value(const Node& node, std::size_t depth) {
     if (depth == 0) generated_ = 0;
     if (depth > kMaxGenerationDepth || ++generated_ > kMaxGeneratedValues) return nullptr;
     std::size_t pushed = 0;
-    const Json* schema = follow(root_, node, chain_, pushed);
-    Json out = schema == nullptr ? (rich_ ? Json() : Json::object()) : generate(*schema, depth);
+    auto schema = follow(root_, node, chain_, pushed);
+    Json out = !schema ? (rich_ ? Json() : Json::object()) : generate(*schema, depth);
     chain_.resize(chain_.size() - pushed);
     return out;
   }
 
  private:
-  Json generate(const Json& schema, std::size_t depth) {
-    if (!schema.is_object()) return nullptr;
-    if (const auto* example = member(schema, "example")) return *example;
-    if (const auto* fallback = member(schema, "default")) return *fallback;
-    std::string type = textMember(schema, "type") ? *textMember(schema, "type") : "";
-    const auto* properties = member(schema, "properties");
-    if (type == "object" || (type.empty() && properties && properties->is_object())) {
+  Json generate(const Node& schema, std::size_t depth) {
+    if (!schema.isObject()) return nullptr;
+    if (auto example = schema.member("example")) return example->toJson();
+    if (auto fallback = schema.member("default")) return fallback->toJson();
+    const std::string_view type = textOf(schema, "type").value_or("");
+    const auto properties = schema.member("properties");
+    if (type == "object" || (type.empty() && properties && properties->isObject())) {
       Json out = Json::object();
-      if (properties && properties->is_object()) {
-        for (const auto& [name, property] : properties->items()) {
-          out[name] = value(property, depth + 1);
-        }
+      if (properties) {
+        properties->forEachMember([&](std::string_view name, const Node& property) {
+          out[std::string(name)] = value(property, depth + 1);
+        });
       }
       return out;
     }
     if (type == "array") {
       Json out = Json::array();
-      if (const auto* items = member(schema, "items")) out.push_back(value(*items, depth + 1));
+      if (auto items = schema.member("items")) out.push_back(value(*items, depth + 1));
       return out;
     }
     if (type == "string") {
-      if (const auto* values = member(schema, "enum");
-          values && values->is_array() && !values->empty()) {
-        return (*values)[0];
+      if (auto values = schema.member("enum"); values && values->size() > 0) {
+        if (auto first = values->element(0)) return first->toJson();
       }
       if (!rich_) return "string";
-      std::string format = textMember(schema, "format") ? *textMember(schema, "format") : "";
+      const std::string_view format = textOf(schema, "format").value_or("");
       if (format == "date") return "2024-01-01";
       if (format == "date-time") return "2024-01-01T00:00:00Z";
       if (format == "email") return "user@example.com";
@@ -88,33 +112,33 @@ class ValueGenerator {
     }
     if (type == "number" || type == "integer") {
       if (rich_) {
-        if (const auto* minimum = member(schema, "minimum"); minimum && minimum->is_number()) {
-          return *minimum;
+        if (auto minimum = schema.member("minimum"); minimum && minimum->isNumber()) {
+          return minimum->toJson();
         }
       }
       return 0;
     }
     if (type == "boolean") return false;
     if (!rich_) return nullptr;
-    if (const auto* all = member(schema, "allOf"); all && all->is_array()) {
+    if (auto all = schema.member("allOf"); all && all->isArray()) {
       Json merged = Json::object();
-      for (const auto& part : *all) {
+      all->forEachElement([&](const Node& part) {
         Json partValue = value(part, depth + 1);
         if (partValue.is_object()) {
           for (const auto& [key, v] : partValue.items()) merged[key] = v;
         }
-      }
+      });
       return merged;
     }
     for (const char* key : {"oneOf", "anyOf"}) {
-      if (const auto* list = member(schema, key); list && list->is_array() && !list->empty()) {
-        return value((*list)[0], depth + 1);
+      if (auto list = schema.member(key); list && list->size() > 0) {
+        if (auto first = list->element(0)) return value(*first, depth + 1);
       }
     }
     return nullptr;
   }
 
-  const Json& root_;
+  Node root_;
   bool rich_;
   std::vector<std::string> chain_;
   std::size_t generated_ = 0;
@@ -128,14 +152,25 @@ model::KeyValueRow row(std::string key, std::string value, bool enabled = true) 
   return out;
 }
 
+template <class Node>
+bool isDeprecated(const Node& parameter) {
+  auto flag = parameter.member("deprecated");
+  return flag && flag->isBool() && flag->boolValue();
+}
+
+template <class Node>
+std::string textOrEmpty(const Node& value) {
+  if (value.isNull()) return "";
+  if (value.isString()) return std::string(value.text());
+  return valueText(value.toJson());
+}
+
 bool isDeprecated(const Json& parameter) {
-  const auto* flag = member(parameter, "deprecated");
-  return flag && flag->is_boolean() && flag->get<bool>();
+  return isDeprecated(JsonNode(parameter));
 }
 
 std::string textOrEmpty(const Json& value) {
-  if (value.is_null()) return "";
-  return valueText(value);
+  return textOrEmpty(JsonNode(value));
 }
 
 bool hasHeader(const std::vector<model::KeyValueRow>& headers, std::string_view name) {
@@ -150,8 +185,8 @@ bool hasHeader(const std::vector<model::KeyValueRow>& headers, std::string_view 
 Json resolved(const Json& root, const Json& node) {
   std::vector<std::string> chain;
   std::size_t pushed = 0;
-  const Json* target = follow(root, node, chain, pushed);
-  return target ? *target : Json::object();
+  auto target = follow(JsonNode(root), JsonNode(node), chain, pushed);
+  return target ? target->toJson() : Json::object();
 }
 
 void firstOperationBody(const Json& root, const Json& operation, model::RequestSpec& spec) {
@@ -160,7 +195,7 @@ void firstOperationBody(const Json& root, const Json& operation, model::RequestS
   Json body = resolved(root, *rawBody);
   const auto* content = member(body, "content");
   if (content == nullptr || !content->is_object()) return;
-  ValueGenerator generator(root, true);
+  ValueGenerator<JsonNode> generator(JsonNode(root), true);
   auto exampleOf = [&](const Json& media) -> Json {
     if (const auto* example = member(media, "example")) return *example;
     if (const auto* examples = member(media, "examples");
@@ -169,7 +204,7 @@ void firstOperationBody(const Json& root, const Json& operation, model::RequestS
       if (const auto* value = member(first, "value")) return *value;
       return first;
     }
-    if (const auto* schema = member(media, "schema")) return generator.value(*schema, 0);
+    if (const auto* schema = member(media, "schema")) return generator.value(JsonNode(*schema), 0);
     return nullptr;
   };
   if (const auto* media = member(*content, "application/json")) {
@@ -182,7 +217,7 @@ void firstOperationBody(const Json& root, const Json& operation, model::RequestS
   }
   auto fields = [&](const Json& media) {
     const auto* schema = member(media, "schema");
-    Json value = schema ? generator.value(*schema, 0) : Json::object();
+    Json value = schema ? generator.value(JsonNode(*schema), 0) : Json::object();
     std::vector<std::pair<std::string, std::string>> out;
     if (value.is_object()) {
       for (const auto& [key, v] : value.items()) out.emplace_back(key, textOrEmpty(v));
@@ -255,6 +290,100 @@ void firstOperationAuth(const Json& root, const Json& operation, model::AuthConf
     auth.type = "bearer";
     auth.bearerToken = "oauth2-token-here";
   }
+}
+
+// A whole document as a collection, read through `Node` (see above).
+template <class Node>
+Result<model::Collection> collectionOf(const Node& document) {
+  using R = Result<model::Collection>;
+  const auto paths = document.member("paths");
+  if (!document.member("openapi") || !paths) {
+    return R::failure("Invalid OpenAPI specification format");
+  }
+  model::Collection collection;
+  collection.id = model::newId();
+  const auto info = document.member("info");
+  const auto title = info ? filledTextOf(*info, "title") : std::nullopt;
+  collection.name = title ? std::string(*title) : "OpenAPI Import";
+  if (const auto description = info ? textOf(*info, "description") : std::nullopt) {
+    collection.description = std::string(*description);
+  }
+  std::string base;
+  if (const auto servers = document.member("servers"); servers && servers->size() > 0) {
+    if (const auto first = servers->element(0)) {
+      if (const auto url = textOf(*first, "url")) base = *url;
+    }
+  }
+  std::vector<model::Folder> folders;
+  std::vector<model::TreeItem> untagged;
+  ValueGenerator<Node> generator(document, false);
+  paths->forEachMember([&](std::string_view path, const Node& item) {
+    item.forEachMember([&](std::string_view key, const Node& op) {
+      bool known = false;
+      for (const char* m : kQuickMethods) known = known || key == m;
+      if (!known || !op.isObject()) return;
+      std::string method = platform::toUpperAscii(key);
+      model::SavedRequest saved;
+      saved.id = model::newId();
+      const auto summary = filledTextOf(op, "summary");
+      const auto operationId = filledTextOf(op, "operationId");
+      saved.name = summary       ? std::string(*summary)
+                   : operationId ? std::string(*operationId)
+                                 : method + " " + std::string(path);
+      auto& spec = saved.request;
+      spec.id = model::newId();
+      spec.method = method;
+      spec.url = base + std::string(path);
+      if (const auto list = op.member("parameters")) {
+        list->forEachElement([&](const Node& p) {
+          const auto in = textOf(p, "in");
+          const auto name = textOf(p, "name");
+          if (!in || !name) return;
+          const auto example = p.member("example");
+          std::string value = example ? textOrEmpty(*example) : "";
+          if (*in == "header")
+            spec.headers.push_back(row(std::string(*name), value, !isDeprecated(p)));
+          if (*in == "query")
+            spec.params.push_back(row(std::string(*name), value, !isDeprecated(p)));
+        });
+      }
+      if (method == "POST" || method == "PUT" || method == "PATCH") {
+        const auto body = op.member("requestBody");
+        const auto content = body ? body->member("content") : std::nullopt;
+        if (const auto media = content ? content->member("application/json") : std::nullopt) {
+          spec.bodyType = "json";
+          if (const auto example = media->member("example")) {
+            spec.body.json = dumpJson(example->toJson(), 2);
+          } else if (const auto schema = media->member("schema")) {
+            spec.body.json = dumpJson(generator.value(*schema, 0), 2);
+          }
+        } else if (const auto text = content ? content->member("text/plain") : std::nullopt) {
+          spec.bodyType = "raw";
+          const auto example = text->member("example");
+          spec.body.raw = example ? textOrEmpty(*example) : "";
+        }
+      }
+      const auto tags = op.member("tags");
+      const auto firstTag = tags ? tags->element(0) : std::nullopt;
+      if (firstTag && firstTag->isString()) {
+        std::string tag(firstTag->text());
+        model::Folder* folder = nullptr;
+        for (auto& f : folders) {
+          if (f.name == tag) folder = &f;
+        }
+        if (folder == nullptr) {
+          folders.push_back(model::Folder{model::newId(), tag, std::nullopt, {}, {}});
+          folder = &folders.back();
+        }
+        folder->items.emplace_back(std::move(saved));
+      } else {
+        untagged.emplace_back(std::move(saved));
+      }
+    });
+  });
+  for (auto& folder : folders) collection.items.emplace_back(std::move(folder));
+  for (auto& item : untagged) collection.items.push_back(std::move(item));
+  return collection;
 }
 
 }  // namespace
@@ -367,94 +496,15 @@ Result<model::RequestSpec> openApiFirstOperationToRequest(std::string_view text)
 }
 
 Result<model::Collection> openApiToCollection(const Json& document) {
-  using R = Result<model::Collection>;
-  const auto* paths = member(document, "paths");
-  if (member(document, "openapi") == nullptr || paths == nullptr) {
-    return R::failure("Invalid OpenAPI specification format");
-  }
-  model::Collection collection;
-  collection.id = model::newId();
-  const auto* info = member(document, "info");
-  const auto* title = info ? filledTextMember(*info, "title") : nullptr;
-  collection.name = title ? *title : "OpenAPI Import";
-  if (const auto* description = info ? textMember(*info, "description") : nullptr) {
-    collection.description = *description;
-  }
-  std::string base;
-  if (const auto* servers = member(document, "servers");
-      servers && servers->is_array() && !servers->empty()) {
-    if (const auto* url = textMember((*servers)[0], "url")) base = *url;
-  }
-  std::vector<model::Folder> folders;
-  std::vector<model::TreeItem> untagged;
-  ValueGenerator generator(document, false);
-  if (!paths->is_object()) return collection;
-  for (const auto& [path, item] : paths->items()) {
-    if (!item.is_object()) continue;
-    for (const auto& [key, op] : item.items()) {
-      bool known = false;
-      for (const char* m : kQuickMethods) known = known || key == m;
-      if (!known || !op.is_object()) continue;
-      std::string method = platform::toUpperAscii(key);
-      model::SavedRequest saved;
-      saved.id = model::newId();
-      const auto* summary = filledTextMember(op, "summary");
-      const auto* operationId = filledTextMember(op, "operationId");
-      saved.name = summary ? *summary : operationId ? *operationId : method + " " + path;
-      auto& spec = saved.request;
-      spec.id = model::newId();
-      spec.method = method;
-      spec.url = base + path;
-      if (const auto* list = member(op, "parameters"); list && list->is_array()) {
-        for (const auto& p : *list) {
-          const auto* in = textMember(p, "in");
-          const auto* name = textMember(p, "name");
-          if (in == nullptr || name == nullptr) continue;
-          const auto* example = member(p, "example");
-          std::string value = example ? textOrEmpty(*example) : "";
-          if (*in == "header") spec.headers.push_back(row(*name, value, !isDeprecated(p)));
-          if (*in == "query") spec.params.push_back(row(*name, value, !isDeprecated(p)));
-        }
-      }
-      if (method == "POST" || method == "PUT" || method == "PATCH") {
-        const auto* body = member(op, "requestBody");
-        const auto* content = body ? member(*body, "content") : nullptr;
-        if (const auto* media = content ? member(*content, "application/json") : nullptr) {
-          spec.bodyType = "json";
-          if (const auto* example = member(*media, "example")) {
-            spec.body.json = dumpJson(*example, 2);
-          } else if (const auto* schema = member(*media, "schema")) {
-            spec.body.json = dumpJson(generator.value(*schema, 0), 2);
-          }
-        } else if (const auto* text = content ? member(*content, "text/plain") : nullptr) {
-          spec.bodyType = "raw";
-          const auto* example = member(*text, "example");
-          spec.body.raw = example ? textOrEmpty(*example) : "";
-        }
-      }
-      const auto* tags = member(op, "tags");
-      if (tags && tags->is_array() && !tags->empty() && (*tags)[0].is_string()) {
-        std::string tag = (*tags)[0].get<std::string>();
-        model::Folder* folder = nullptr;
-        for (auto& f : folders) {
-          if (f.name == tag) folder = &f;
-        }
-        if (folder == nullptr) {
-          folders.push_back(model::Folder{model::newId(), tag, std::nullopt, {}, {}});
-          folder = &folders.back();
-        }
-        folder->items.emplace_back(std::move(saved));
-      } else {
-        untagged.emplace_back(std::move(saved));
-      }
-    }
-  }
-  for (auto& folder : folders) collection.items.emplace_back(std::move(folder));
-  for (auto& item : untagged) collection.items.push_back(std::move(item));
-  return collection;
+  return collectionOf(JsonNode(document));
+}
+
+Result<model::Collection> openApiToCollection(const io::FastNode& document) {
+  return collectionOf(document);
 }
 
 Result<model::Collection> openApiTextToCollection(std::string_view text) {
+  if (auto fast = readFastJson(text)) return collectionOf(fast->root());
   auto parsed = parseJsonOrYaml(text, false);
   if (!parsed.ok)
     return Result<model::Collection>::failure("OpenAPI parsing error: " + parsed.error);

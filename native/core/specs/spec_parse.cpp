@@ -122,10 +122,14 @@ HugeNumbers findHugeNumbers(std::string_view text) {
   return found;
 }
 
+// Reading stops at the depth bound before any parser builds a thing.
+std::size_t tooDeepAt(std::string_view text, const ParseLimits& limits) {
+  return model::json_io::textTooDeepAt(text, limits.maxDepth);
+}
+
 JsonAttempt parseJson(std::string_view text, const ParseLimits& limits) {
   JsonAttempt attempt;
-  if (auto at = model::json_io::textTooDeepAt(text, limits.maxDepth);
-      at != std::string_view::npos) {
+  if (auto at = tooDeepAt(text, limits); at != std::string_view::npos) {
     attempt.message = "document nests deeper than " + std::to_string(limits.maxDepth) + " levels";
     attempt.location = locationOf(text, at);
     return attempt;
@@ -239,6 +243,13 @@ LooseParse parseJsonOrYaml(std::string_view text, bool strictYaml, const ParseLi
   }
   result.error = yaml.error;
   return result;
+}
+
+std::unique_ptr<io::FastJsonDocument> readFastJson(std::string_view text,
+                                                   const ParseLimits& limits) {
+  const std::string_view trimmed = platform::trim(text);
+  if (tooDeepAt(trimmed, limits) != std::string_view::npos) return nullptr;
+  return io::FastJsonDocument::parse(trimmed, limits.maxDepth, 0);
 }
 
 }  // namespace vorlent::specs

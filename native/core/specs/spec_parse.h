@@ -1,9 +1,14 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string_view>
 
 #include "specs/spec_issue.h"
+
+namespace vorlent::io {
+class FastJsonDocument;
+}
 
 namespace vorlent::specs {
 
@@ -32,5 +37,10 @@ struct LooseParse {
   std::string error;
 };
 LooseParse parseJsonOrYaml(std::string_view text, bool strictYaml, const ParseLimits& limits = {});
+
+// The fast reader's document of a JSON text that `parseJsonOrYaml` would read to the same
+// values; null for any other text, which is left to that one.
+std::unique_ptr<io::FastJsonDocument> readFastJson(std::string_view text,
+                                                   const ParseLimits& limits = {});
 
 }  // namespace vorlent::specs

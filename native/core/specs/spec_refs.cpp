@@ -115,7 +115,8 @@ std::optional<const Json*> childOf(const Json* node, const std::string& segment)
   }
   return std::nullopt;
 }
-std::optional<FastNode> childOf(FastNode node, const std::string& segment) {
+template <class Node>
+std::optional<Node> childOf(const Node& node, const std::string& segment) {
   if (node.isArray()) {
     auto index = indexOf(segment);
     if (!index) return std::nullopt;
@@ -144,7 +145,7 @@ const Json* followPointer(const Json& root, std::string_view ref) {
   return followLocalPointer(root, ref);
 }
 std::optional<FastNode> followPointer(FastNode root, std::string_view ref) {
-  return followSegments(root, ref);
+  return followLocalPointer(root, ref);
 }
 
 // The keywords of a schema the import reads; `properties`, `items` and `additionalProperties`
@@ -617,6 +618,14 @@ std::size_t expansionBudget(std::size_t textBytes) {
 
 const Json* followLocalPointer(const Json& root, std::string_view ref) {
   return followSegments(&root, ref).value_or(nullptr);
+}
+
+std::optional<FastNode> followLocalPointer(const FastNode& root, std::string_view ref) {
+  return followSegments(root, ref);
+}
+
+std::optional<io::JsonNode> followLocalPointer(const io::JsonNode& root, std::string_view ref) {
+  return followSegments(root, ref);
 }
 
 ResolvedSpec resolveSpecRefs(Json&& document, const RefOptions& options) {

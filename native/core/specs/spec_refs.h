@@ -8,7 +8,9 @@
 
 namespace vorlent::io {
 class FastJsonDocument;
-}
+class FastNode;
+class JsonNode;
+}  // namespace vorlent::io
 
 namespace vorlent::specs {
 
@@ -64,5 +66,8 @@ ResolvedSpec resolveFastRefs(const io::FastJsonDocument& document, const RefOpti
 
 // Follows a local `#/...` pointer from the root; nullptr when it does not lead anywhere.
 const Json* followLocalPointer(const Json& root, std::string_view ref);
+// The same in the views of both readers; nothing when it does not lead anywhere.
+std::optional<io::FastNode> followLocalPointer(const io::FastNode& root, std::string_view ref);
+std::optional<io::JsonNode> followLocalPointer(const io::JsonNode& root, std::string_view ref);
 
 }  // namespace vorlent::specs
