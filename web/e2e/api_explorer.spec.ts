@@ -95,6 +95,14 @@ test('a spec file imports, then its operations are searched and filtered by meth
 
   await explorer.getByRole('button', { name: 'Delete spec' }).click();
   await expect(explorer.getByRole('button', { name: 'Import OpenAPI Spec' })).toBeVisible();
+
+  // The same document again gets the same spec id but new operations: they must list.
+  await explorer.getByRole('button', { name: 'Import OpenAPI Spec' }).click();
+  await importDialog(page).getByTestId('spec-file-input').setInputFiles(FIXTURE);
+  await expect(importDialog(page).getByTestId('spec-summary')).toContainText('6 operations');
+  await importDialog(page).getByRole('button', { name: 'Import' }).click();
+  await expect(importDialog(page)).toBeHidden();
+  await expect(rows(explorer).first()).toBeVisible();
 });
 
 test('pasted operations go into a new collection and one of them is sent to a local server', async ({ page, serveHost, testServer }) => {

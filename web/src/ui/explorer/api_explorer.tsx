@@ -18,7 +18,7 @@ export function ApiExplorer({ search }: { search: string }) {
   const openapi = useAppSelector((s) => s.openapi);
   const { specs, activeSpecId, selectedOperationId, filters } = openapi;
   const active = specs.find((s) => s.id === activeSpecId) ?? null;
-  const { index, loading, error } = useSpecIndex(active?.id ?? null);
+  const { index, loading, error } = useSpecIndex(active?.id ?? null, active?.importedAt ?? null);
   const results = useOperationResults(active?.id ?? null, index, { search, methods: filters.methods, tag: filters.tag });
 
   const [importOpen, setImportOpen] = useState(false);
@@ -251,6 +251,7 @@ export function ApiExplorer({ search }: { search: string }) {
           <div className="api-explorer-detail">
             <OperationDetail
               specId={active.id}
+              securitySchemes={index?.securitySchemes}
               operation={selected}
               onClose={() => void dispatch({ type: 'openapi/selectOperation', payload: null })}
               onAdd={() => setAdding([selected])}

@@ -1,20 +1,21 @@
 import { useEffect, useState } from 'react';
 import { Alert, Button, Collapse, Descriptions, Flex, List, Spin, Tabs, Tag, Typography } from 'antd';
 import { CloseOutlined, PlusOutlined } from '@ant-design/icons';
-import { renderSpecOperations, type RenderResult, type SpecOperation } from '../../bridge/commands';
+import { renderSpecOperations, type RenderResult, type SpecIndex, type SpecOperation } from '../../bridge/commands';
 import { errorText } from '../../bridge/host_ipc';
-import { useSpecIndex } from './use_spec_index';
 import { explorerMethodColor, parameterCounts } from './explorer_logic';
 import { counted } from './spec_result';
 
 interface Props {
   specId: string;
+  /** The spec's security schemes, from the index the list was drawn from. */
+  securitySchemes: SpecIndex['securitySchemes'] | undefined;
   operation: SpecOperation;
   onClose(): void;
   onAdd(): void;
 }
 
-export function OperationDetail({ specId, operation, onClose, onAdd }: Props) {
+export function OperationDetail({ specId, securitySchemes, operation, onClose, onAdd }: Props) {
   const status = operation.issues.length === 0 ? 'Ready' : 'Warnings';
   return (
     <div data-testid="operation-detail">
@@ -36,7 +37,7 @@ export function OperationDetail({ specId, operation, onClose, onAdd }: Props) {
         defaultActiveKey="preview"
         items={[
           { key: 'preview', label: 'Preview', children: <PreviewTab specId={specId} operation={operation} onAdd={onAdd} /> },
-          { key: 'details', label: 'Details', children: <DetailsTab specId={specId} operation={operation} /> },
+          { key: 'details', label: 'Details', children: <DetailsTab securitySchemes={securitySchemes} operation={operation} /> },
         ]}
       />
     </div>
@@ -149,11 +150,10 @@ function bodyText(render: RenderResult): string {
   return body.raw ?? '';
 }
 
-function DetailsTab({ specId, operation }: { specId: string; operation: SpecOperation }) {
-  const { index } = useSpecIndex(specId);
+function DetailsTab({ securitySchemes, operation }: { securitySchemes: SpecIndex['securitySchemes'] | undefined; operation: SpecOperation }) {
   const counts = parameterCounts(operation);
   const contentTypes = Object.keys(operation.requestBody?.content ?? {});
-  const schemes = index?.securitySchemes ?? {};
+  const schemes = securitySchemes ?? {};
   const names = [...new Set(operation.security.flatMap((req) => (req != null && typeof req === 'object' ? Object.keys(req) : [])))].filter(
     (name) => name in schemes,
   );

@@ -2,7 +2,9 @@ import { useEffect, useMemo, useState } from 'react';
 import { loadSpecIndex, searchSpecOperationIds, type SpecIndex, type SpecOperation } from '../../bridge/commands';
 import { errorText } from '../../bridge/host_ipc';
 
-// Loaded indexes for the life of the page: switching back to a spec shows it at once.
+// Loaded indexes for the life of the page: switching back to a spec shows it at once. They are
+// kept per import, not per spec id: the id comes from the document, so deleting a spec and
+// importing it again gives the same id, but its operations get new ids the old index lacks.
 const loaded = new Map<string, SpecIndex>();
 
 export interface IndexLoad {
@@ -11,35 +13,36 @@ export interface IndexLoad {
   error: string | null;
 }
 
-/** The index of the active spec, loaded once and kept. */
-export function useSpecIndex(specId: string | null): IndexLoad {
+/** The index of the active spec, loaded once per import (`importedAt`) and kept. */
+export function useSpecIndex(specId: string | null, importedAt: string | null): IndexLoad {
+  const cacheKey = specId == null ? null : `${specId}\u0000${importedAt ?? ''}`;
   const [state, setState] = useState<IndexLoad & { id: string | null }>({ id: null, index: null, loading: false, error: null });
   useEffect(() => {
-    if (specId == null) return;
-    const cached = loaded.get(specId);
+    if (specId == null || cacheKey == null) return;
+    const cached = loaded.get(cacheKey);
     if (cached != null) {
-      setState({ id: specId, index: cached, loading: false, error: null });
+      setState({ id: cacheKey, index: cached, loading: false, error: null });
       return;
     }
     let current = true;
-    setState({ id: specId, index: null, loading: true, error: null });
+    setState({ id: cacheKey, index: null, loading: true, error: null });
     loadSpecIndex(specId).then(
       (index) => {
-        loaded.set(specId, index);
-        if (current) setState({ id: specId, index, loading: false, error: null });
+        loaded.set(cacheKey, index);
+        if (current) setState({ id: cacheKey, index, loading: false, error: null });
       },
       (error: unknown) => {
         console.error('Failed to load spec index:', error);
-        if (current) setState({ id: specId, index: null, loading: false, error: errorText(error) || 'Failed to load spec index' });
+        if (current) setState({ id: cacheKey, index: null, loading: false, error: errorText(error) || 'Failed to load spec index' });
       },
     );
     return () => {
       current = false;
     };
-  }, [specId]);
-  if (specId == null) return { index: null, loading: false, error: null };
+  }, [specId, cacheKey]);
+  if (specId == null || cacheKey == null) return { index: null, loading: false, error: null };
   // Until the effect has run for a new spec, the old spec's index must not show under its name.
-  if (state.id !== specId) return { index: loaded.get(specId) ?? null, loading: !loaded.has(specId), error: null };
+  if (state.id !== cacheKey) return { index: loaded.get(cacheKey) ?? null, loading: !loaded.has(cacheKey), error: null };
   return state;
 }
 
