@@ -246,3 +246,22 @@ test('settings tabs and help render in both themes', async ({ page, serveHost })
     await expect(help).toBeHidden();
   }
 });
+
+test('a session backup kept by a fresh start comes back from the Data tab', async ({ page, serveHost }) => {
+  await dispatch(serveHost, 'workspaceIntent/addSessionBackup', {
+    id: 'backup-1',
+    createdAt: Date.UTC(2026, 11, 1, 9, 30),
+    reason: 'New Project',
+    collections: [{ id: 'kept', name: 'Kept Before', items: [] }],
+    environments: [],
+  });
+  await openApp(page, serveHost);
+  const dialog = await openSettings(page, 'Data');
+  const backup = dialog.getByTestId('session-backup');
+  await expect(backup).toContainText('New Project');
+  await page.screenshot({ path: test.info().outputPath('settings-data-session-backups.png') });
+  await backup.getByRole('button', { name: 'Restore' }).click();
+  await page.getByRole('tooltip').getByRole('button', { name: 'Restore', exact: true }).click();
+  await expect(page.getByText('Restored 1 collection(s) and 0 environment(s) from the session backup')).toBeVisible();
+  await expect.poll(async () => (await hostState(serveHost)).collection.collections.map((c) => (c as { name: string }).name)).toEqual(['Kept Before']);
+});

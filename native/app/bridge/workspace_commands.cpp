@@ -1,5 +1,9 @@
 #include "bridge/workspace_commands.h"
 
+#include <algorithm>
+#include <string>
+
+#include "model/json_member.h"
 #include "store/collection_slice.h"
 #include "store/environment_slice.h"
 #include "store/workspace_intent_slice.h"
@@ -148,6 +152,31 @@ void WorkspaceCommands::registerCommands(CommandTable& table) {
         (void)store.dispatch(store::Action("workspaceIntent/applySuccess", Json(applied.result)));
         return Json{{"outcome", "done"}, {"message", applied.notice}};
       });
+
+  // A fresh start keeps what the store held as a session backup; this brings one back. Not while
+  // a folder is linked: autosave would write the old session into that folder's project.
+  table.add("workspace_restore_session_backup", {{"id", ArgType::Text}},
+            [this](const Args& args) -> Result<Json> {
+              if (sync_.isLinked()) {
+                return outcome(false,
+                               "Unlink the workspace folder before restoring a session backup");
+              }
+              store::Store& store = sync_.store();
+              const auto& backups = store.get<store::WorkspaceIntentSlice>().state().sessionBackups;
+              const std::string id = args.text("id");
+              const auto found = std::find_if(backups.begin(), backups.end(), [&](const Json& b) {
+                const Json* backupId = model::member(b, "id");
+                return backupId != nullptr && backupId->is_string() && *backupId == id;
+              });
+              if (found == backups.end()) return outcome(false, "Session backup not found");
+              const auto backup = workspace::parseSessionBackup(*found);
+              if (!backup) return outcome(false, "The session backup cannot be read");
+              workspace::restoreSessionBackup(store, *backup);
+              return outcome(true, "Restored " + std::to_string(backup->collections.size()) +
+                                       " collection(s) and " +
+                                       std::to_string(backup->environments.size()) +
+                                       " environment(s) from the session backup");
+            });
 
   table.add("workspace_pre_switch_check", {}, [this](const Args&) -> Result<Json> {
     const workspace::PreSwitchCheck check = sync_.preSwitchCheck();

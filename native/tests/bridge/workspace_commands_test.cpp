@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/temp_dir.h"
 #include "store/app_store.h"
@@ -11,6 +13,7 @@
 #include "store/workspace_intent_slice.h"
 #include "store/workspace_sync_slice.h"
 #include "workspace/folder_writer.h"
+#include "workspace/workspace_sync.h"
 
 namespace vorlent::bridge {
 namespace {
@@ -137,6 +140,42 @@ TEST_F(WorkspaceCommandsTest, TheManagerPlansThenAsksBeforeDroppingChangesItCoul
 
   // Once done there is no plan to apply again.
   EXPECT_EQ(call("workspace_apply").at("outcome"), "refused");
+}
+
+TEST_F(WorkspaceCommandsTest, ASessionBackupComesBackOnlyWhileNoFolderIsLinked) {
+  model::Collection kept;
+  kept.id = "kept";
+  kept.name = "Before the fresh start";
+  workspace::SessionBackup backup;
+  backup.id = "backup-1";
+  backup.createdAt = 1;
+  backup.reason = "New Project";
+  backup.collections = {kept};
+  ASSERT_TRUE(app.store->dispatch(
+      store::Action("workspaceIntent/addSessionBackup", workspace::sessionBackupJson(backup))));
+  const auto names = [this] {
+    std::vector<std::string> out;
+    for (const auto& c : app.store->get<store::CollectionSlice>().state().collections) {
+      out.push_back(c.name);
+    }
+    return out;
+  };
+
+  ASSERT_EQ(call("workspace_link", {{"path", folder.str()}}).at("success"), true);
+  const Json whileLinked = call("workspace_restore_session_backup", {{"id", "backup-1"}});
+  EXPECT_EQ(whileLinked.at("success"), false);
+  EXPECT_EQ(whileLinked.at("message"),
+            "Unlink the workspace folder before restoring a session backup");
+  EXPECT_EQ(names(), (std::vector<std::string>{"Orders"}));
+
+  ASSERT_EQ(call("workspace_unlink").at("success"), true);
+  EXPECT_EQ(call("workspace_restore_session_backup", {{"id", "other"}}).at("message"),
+            "Session backup not found");
+  const Json restored = call("workspace_restore_session_backup", {{"id", "backup-1"}});
+  EXPECT_EQ(restored.at("success"), true);
+  EXPECT_EQ(restored.at("message"),
+            "Restored 1 collection(s) and 0 environment(s) from the session backup");
+  EXPECT_EQ(names(), (std::vector<std::string>{"Before the fresh start"}));
 }
 
 }  // namespace

@@ -329,6 +329,11 @@ export function unlinkWorkspace(saveFirst: boolean): Promise<CommandReplies['wor
   return call('workspace_unlink', { saveFirst });
 }
 
+/** Brings back the collections and environments a fresh start kept; refused while a folder is linked. */
+export function restoreSessionBackup(id: string): Promise<CommandReplies['workspace_restore_session_backup']> {
+  return call('workspace_restore_session_backup', { id });
+}
+
 /** Sync from Folder: saves what is pending, then reads the folder. */
 export function syncWorkspace(): Promise<CommandReplies['workspace_sync']> {
   return call('workspace_sync', {});
