@@ -17,13 +17,19 @@ Status collect(const model::SchemaSet& schemas, std::string_view member, std::st
     const auto declared = document->find(member);
     if (declared == document->end() || !declared->is_object()) continue;
     for (const auto& [key, entry] : declared->items()) {
-      std::string pointer = "/" + std::string(member) + "/" + model::escapePointerSegment(key);
+      // Built piece by piece: GCC 12 at -O2 misreads `"/" + std::string(...)` here as an
+      // overlapping copy (-Wrestrict), which fails the optimised build.
+      std::string pointer = "/";
+      pointer += member;
+      pointer += '/';
+      pointer += model::escapePointerSegment(key);
       if (!suffix.empty()) {
         if (!entry.is_object() || !entry.contains(suffix)) {
           return Status::failure("`" + key + "` in `" + name + "` declares no `" +
                                  std::string(suffix) + "`");
         }
-        pointer += "/" + std::string(suffix);
+        pointer += '/';
+        pointer += suffix;
       }
       if (!table.emplace(key, model::SchemaLocation{name, std::move(pointer)}).second) {
         return Status::failure("`" + key + "` is declared twice; the second time in `" + name +
