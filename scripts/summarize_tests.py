@@ -11,11 +11,13 @@ import xml.etree.ElementTree as ET
 
 
 def junit_counts(path):
+    """Counts a report's cases, and names the failed ones: CI shows only the closing lines."""
     passed = failed = skipped = 0
     root = ET.parse(path).getroot()
     for case in root.iter("testcase"):
         if case.find("failure") is not None or case.find("error") is not None:
             failed += 1
+            print(f"  FAILED {case.get('classname', '')} > {case.get('name', '')}")
         elif case.find("skipped") is not None:
             skipped += 1
         else:

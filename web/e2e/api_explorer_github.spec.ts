@@ -16,7 +16,7 @@ test.use({ trace: 'off' });
 let description: FetchedDescription;
 
 test.beforeAll(() => {
-  test.setTimeout(300_000);
+  test.setTimeout(420_000);
   description = fetchGithubDescription();
 });
 

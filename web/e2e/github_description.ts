@@ -20,9 +20,19 @@ export function fetchGithubDescription(): FetchedDescription {
   const given = process.env.VORLENT_GITHUB_OPENAPI;
   if (given != null && given !== '' && existsSync(given)) return { path: given, remove: () => {} };
   const dir = mkdtempSync(join(tmpdir(), 'vorlent-github-openapi-'));
-  execFileSync('npm', ['pack', GITHUB_OPENAPI_PACKAGE, '--silent', '--pack-destination', dir], { cwd: dir, stdio: ['ignore', 'ignore', 'inherit'], timeout: 300_000 });
-  const archive = readdirSync(dir).find((name) => name.endsWith('.tgz'));
-  if (archive == null) throw new Error(`npm pack ${GITHUB_OPENAPI_PACKAGE} left no archive`);
+  // The registry is the one thing here outside the machine: a package already in npm's cache is
+  // taken from there, and a dropped connection is tried again.
+  let archive: string | undefined;
+  for (let attempt = 1; archive == null; attempt++) {
+    try {
+      execFileSync('npm', ['pack', GITHUB_OPENAPI_PACKAGE, '--silent', '--prefer-offline', '--pack-destination', dir], { cwd: dir, stdio: ['ignore', 'ignore', 'inherit'], timeout: 120_000 });
+      archive = readdirSync(dir).find((name) => name.endsWith('.tgz'));
+      if (archive == null) throw new Error(`npm pack ${GITHUB_OPENAPI_PACKAGE} left no archive`);
+    } catch (error) {
+      if (attempt >= 3) throw error;
+      console.warn(`fetching ${GITHUB_OPENAPI_PACKAGE} failed (attempt ${attempt}): ${String(error)}`);
+    }
+  }
   execFileSync('tar', ['xzf', join(dir, archive), '-C', dir, 'package/generated/api.github.com.json']);
   return { path: join(dir, 'package', 'generated', 'api.github.com.json'), remove: () => rmSync(dir, { recursive: true, force: true }) };
 }

@@ -31,5 +31,8 @@ export async function renderWithHost(node: ReactNode, edit: (state: AppState) =>
   );
   /** The arguments of each call of one command, in order. */
   const calls = (name: string) => ipc.invoke.mock.calls.filter(([n]) => n === name).map(([, args]) => args as Record<string, unknown>);
-  return { store, ipc, calls };
+  /** The actions the screen sent to the store, in order. */
+  const dispatched = () =>
+    store.invoke.mock.calls.filter(([name]) => name === 'dispatch').map(([, args]) => (args as { action: { type: string; payload: unknown } }).action);
+  return { store, ipc, calls, dispatched };
 }

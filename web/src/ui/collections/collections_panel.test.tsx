@@ -1,17 +1,12 @@
-import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
-import { App } from 'antd';
+import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeIpc } from '../../test/fake_host';
-import { createMirror } from '../../state/mirror';
-import { createFakeStoreHost, sampleState } from '../../state/fake_store_host';
-import { MirrorProvider } from '../../state/hooks';
+import { sampleState } from '../../state/fake_store_host';
+import { renderWithHost } from '../../test/render_with_host';
 import type { AppState, Collection, RequestSpec, TreeItem } from '../../state/types';
 import { CollectionsPanel } from './collections_panel';
 import { CreateCollectionDialog } from './create_collection_dialog';
 import { SaveRequestDialog } from './save_request_dialog';
 import { useScreenTestHooks } from '../../test/screen_hooks';
-
-type Commands = Record<string, (args: Record<string, unknown>) => unknown>;
 
 const spec = (method: string, url: string): RequestSpec => ({ ...sampleState().request, method, url });
 const req = (id: string, name: string, method = 'GET', url = ''): TreeItem => ({ id, name, request: spec(method, url) });
@@ -27,32 +22,13 @@ function shop(): Collection {
   };
 }
 
-async function renderWith(node: React.ReactNode, edit: (s: AppState) => void = () => undefined, commands: Commands = {}) {
-  const state = sampleState();
-  edit(state);
-  const fake = createFakeStoreHost(state);
-  const mirror = createMirror(fake.host);
-  await mirror.loadSnapshot();
-  const ipc = installFakeIpc((name, args) => {
-    const run = commands[name];
-    if (run === undefined) throw new Error(`Command ${name} not found`);
-    return run(args as Record<string, unknown>);
-  });
-  render(
-    <App>
-      <MirrorProvider mirror={mirror}>{node}</MirrorProvider>
-    </App>,
-  );
-  return { fake, ipc };
-}
+const renderWith = renderWithHost;
 
 const panel = (search = '') => <CollectionsPanel search={search} manage={false} selected={new Set()} onSelect={() => undefined} />;
 const withShop = (s: AppState) => {
   s.collection.collections = [shop(), { id: 'pets', name: 'Pets', items: [] }];
   s.collection.activeCollectionId = 'shop';
 };
-const dispatched = (fake: ReturnType<typeof createFakeStoreHost>) =>
-  fake.invoke.mock.calls.filter(([name]) => name === 'dispatch').map(([, args]) => (args as { action: { type: string; payload: unknown } }).action);
 
 useScreenTestHooks();
 beforeEach(() => {
@@ -114,7 +90,7 @@ describe('the collections panel', { timeout: 60_000 }, () => {
   });
 
   it('moves, opens and closes with the keyboard and opens a request with Enter', async () => {
-    const { fake } = await renderWith(panel(), withShop);
+    const { dispatched } = await renderWith(panel(), withShop);
     const tree = screen.getByRole('tree');
     const focused = () => document.getElementById(tree.getAttribute('aria-activedescendant')!)!.getAttribute('aria-label');
     expect(focused()).toBe('Shop');
@@ -126,8 +102,8 @@ describe('the collections panel', { timeout: 60_000 }, () => {
     fireEvent.keyDown(tree, { key: 'ArrowDown' });
     expect(focused()).toBe('Ban user');
     fireEvent.keyDown(tree, { key: 'Enter' });
-    await waitFor(() => expect(dispatched(fake).some((a) => a.type === 'request/loadRequestFromCollection')).toBe(true));
-    const load = dispatched(fake).find((a) => a.type === 'request/loadRequestFromCollection')!;
+    await waitFor(() => expect(dispatched().some((a) => a.type === 'request/loadRequestFromCollection')).toBe(true));
+    const load = dispatched().find((a) => a.type === 'request/loadRequestFromCollection')!;
     expect(load.payload).toMatchObject({
       request: { method: 'DELETE', url: 'https://api.test/ban' },
       sourceInfo: { collectionId: 'shop', requestId: 'ban', requestName: 'Ban user' },

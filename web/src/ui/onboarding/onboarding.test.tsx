@@ -1,11 +1,7 @@
-import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
-import { App } from 'antd';
+import { act, fireEvent, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { createMirror } from '../../state/mirror';
-import { createFakeStoreHost, sampleState } from '../../state/fake_store_host';
-import { MirrorProvider } from '../../state/hooks';
 import type { AppState, OnboardingFlags } from '../../state/types';
-import { installFakeIpc } from '../../test/fake_host';
+import { renderWithHost } from '../../test/render_with_host';
 import { useScreenTestHooks } from '../../test/screen_hooks';
 import { SendProvider } from '../editor/send_context';
 import { Onboarding } from './onboarding';
@@ -46,30 +42,14 @@ describe('the onboarding flags', () => {
 
 type Commands = Record<string, (args: Record<string, unknown>) => unknown>;
 
-async function renderOnboarding(edit: (s: AppState) => void = () => undefined, commands: Commands = {}) {
-  const state = sampleState();
-  edit(state);
-  const fake = createFakeStoreHost(state);
-  const mirror = createMirror(fake.host);
-  await mirror.loadSnapshot();
-  const ipc = installFakeIpc((name, args) => {
-    const run = commands[name];
-    if (run === undefined) throw new Error(`Command ${name} not found`);
-    return run(args as Record<string, unknown>);
-  });
-  render(
-    <App>
-      <MirrorProvider mirror={mirror}>
-        <SendProvider>
-          <Onboarding />
-        </SendProvider>
-      </MirrorProvider>
-    </App>,
+const renderOnboarding = (edit: (s: AppState) => void = () => undefined, commands: Commands = {}) =>
+  renderWithHost(
+    <SendProvider>
+      <Onboarding />
+    </SendProvider>,
+    edit,
+    commands,
   );
-  const dispatched = () =>
-    fake.invoke.mock.calls.filter(([name]) => name === 'dispatch').map(([, args]) => (args as { action: { type: string; payload: unknown } }).action);
-  return { dispatched, ipc };
-}
 
 const flags = (set: Partial<OnboardingFlags>) => (s: AppState) => {
   s.ui.onboarding = { ...NO_FLAGS, ...set };

@@ -1,37 +1,22 @@
-import { fireEvent, render, screen, waitFor } from '@testing-library/react';
-import { App } from 'antd';
+import { fireEvent, screen, waitFor } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
-import { createMirror } from '../../state/mirror';
-import { createFakeStoreHost, sampleState } from '../../state/fake_store_host';
-import { MirrorProvider } from '../../state/hooks';
+import { sampleState } from '../../state/fake_store_host';
 import type { AppState } from '../../state/types';
-import { installFakeIpc } from '../../test/fake_host';
+import { renderWithHost } from '../../test/render_with_host';
 import { useScreenTestHooks } from '../../test/screen_hooks';
 import { SearchPalette } from './search_palette';
 
 const request = (id: string, name: string, url: string) => ({ id, name, request: { ...sampleState().request, url } });
 
 async function renderPalette(edit: (s: AppState) => void = () => undefined) {
-  const state = sampleState();
-  state.collection.collections = [
-    { id: 'shop', name: 'Shop', items: [request('a', 'Alpha', 'https://x.test/alpha'), request('b', 'Beta', 'https://x.test/beta'), request('c', 'Gamma', 'https://x.test/gamma')] },
-  ];
-  edit(state);
-  const fake = createFakeStoreHost(state);
-  const mirror = createMirror(fake.host);
-  await mirror.loadSnapshot();
-  installFakeIpc(() => null);
   const onClose = vi.fn();
-  render(
-    <App>
-      <MirrorProvider mirror={mirror}>
-        <SearchPalette open onClose={onClose} />
-      </MirrorProvider>
-    </App>,
-  );
+  const { dispatched } = await renderWithHost(<SearchPalette open onClose={onClose} />, (state) => {
+    state.collection.collections = [
+      { id: 'shop', name: 'Shop', items: [request('a', 'Alpha', 'https://x.test/alpha'), request('b', 'Beta', 'https://x.test/beta'), request('c', 'Gamma', 'https://x.test/gamma')] },
+    ];
+    edit(state);
+  });
   const input = await screen.findByPlaceholderText('Search collections, requests, history, environments...');
-  const dispatched = () =>
-    fake.invoke.mock.calls.filter(([name]) => name === 'dispatch').map(([, args]) => (args as { action: { type: string; payload: unknown } }).action);
   return { input, onClose, dispatched };
 }
 
