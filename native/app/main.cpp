@@ -62,9 +62,16 @@ bool hasDisplay() {
 
 int runServe(const vorlent::bridge::CommandTable& commands,
              const vorlent::config::HostConfig& config, const CliOptions& options,
-             vorlent::bridge::EventHub& events) {
+             vorlent::bridge::EventHub& events, const std::filesystem::path& dataDir) {
   vorlent::serve::ServeServer server(commands, config);
-  auto url = server.start({options.host, options.port});
+  vorlent::serve::ServeOptions serveOptions;
+  serveOptions.address = options.host;
+  serveOptions.port = options.port;
+  serveOptions.upload = [context = vorlent::bridge::HostContext{dataDir}](
+                            std::string_view name, std::string_view bytes) {
+    return vorlent::bridge::storeUploadedBytes(context, name, bytes);
+  };
+  auto url = server.start(serveOptions);
   if (!url) {
     std::fprintf(stderr, "vorlent: %s\n", url.message().c_str());
     return 1;
@@ -223,7 +230,7 @@ int main(int argc, char** argv) {
   }
   const int status =
       options.mode == Mode::Serve
-          ? runServe(commands, config->value(), options, events)
+          ? runServe(commands, config->value(), options, events, *dataDir)
           : vorlent::desktop::runDesktop(
                 commands, config->value(),
                 {options.selfTest, options.screenshotPath, options.selfTestSendUrl}, events);

@@ -90,14 +90,26 @@ void registerStorageCommands(CommandTable& table, const HostContext& context) {
 
 }  // namespace
 
+namespace {
+
+Result<Json> uploadReply(Result<engine::StoredUpload> stored) {
+  if (!stored) return Result<Json>(stored.error());
+  return Json{{"path", stored->path}, {"fileName", stored->fileName}};
+}
+
+}  // namespace
+
 // A file chosen in the browser arrives as bytes; the request then names the host's copy.
 void registerUploadCommands(CommandTable& table, const HostContext& context) {
   table.add("upload_file", {{"name", ArgType::Text}, kContents},
             [dataDir = context.appDataDir](const Args& a) -> Result<Json> {
-              auto stored = engine::storeUpload(dataDir, a.text("name"), a.text("contents"));
-              if (!stored) return Result<Json>(stored.error());
-              return Json{{"path", stored->path}, {"fileName", stored->fileName}};
+              return uploadReply(engine::storeUpload(dataDir, a.text("name"), a.text("contents")));
             });
+}
+
+Result<Json> storeUploadedBytes(const HostContext& context, std::string_view name,
+                                std::string_view bytes) {
+  return uploadReply(engine::storeUploadBytes(context.appDataDir, name, bytes));
 }
 
 void registerHostCommands(CommandTable& table, const HostContext& context) {

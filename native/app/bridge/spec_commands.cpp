@@ -122,7 +122,7 @@ void SpecCommands::withIndex(const Args& args, Reply reply,
       reply(Result<Json>::failure(index.message()));
       return;
     }
-    reply(use(*index));
+    reply(use(**index));
   });
 }
 
@@ -212,19 +212,28 @@ void SpecCommands::registerCommands(CommandTable& table) {
                    // A page that holds the index asks per keystroke; whole operations in
                    // every reply would cost more to send and parse than the search itself.
                    const bool idsOnly = args.boolean("idsOnly");
-                   withIndex(
-                       args, std::move(reply),
-                       [options, query, idsOnly](const Json& index) -> Result<Json> {
-                         Json hits = Json::array();
-                         for (const auto& hit : specs::searchOperations(index, query, options)) {
-                           if (!idsOnly) {
-                             hits.push_back(specs::searchHitJson(hit));
-                           } else if (hit.operation != nullptr) {
-                             hits.push_back((*hit.operation)["id"]);
-                           }
-                         }
-                         return hits;
-                       });
+                   auto indexPath = indexPathOf(args.text("id"));
+                   if (!indexPath) {
+                     reply(Result<Json>::failure("Failed to load spec index"));
+                     return;
+                   }
+                   runOffThread([this, id = args.text("id"), path = *indexPath, options, query,
+                                 idsOnly, reply = std::move(reply)] {
+                     auto searcher = cache_.searcher(id, path);
+                     if (!searcher) {
+                       reply(Result<Json>::failure(searcher.message()));
+                       return;
+                     }
+                     Json hits = Json::array();
+                     for (const auto& hit : (*searcher)->search(query, options)) {
+                       if (!idsOnly) {
+                         hits.push_back(specs::searchHitJson(hit));
+                       } else if (hit.operation != nullptr) {
+                         hits.push_back((*hit.operation)["id"]);
+                       }
+                     }
+                     reply(std::move(hits));
+                   });
                  });
 
   table.addAsync("spec_render_operations",

@@ -52,7 +52,7 @@ Verdict bodyTooLarge(const AccessPolicy& policy) {
 Verdict screenRequest(const AccessPolicy& policy, const RequestFacts& request) {
   if (checkAccess(policy, request) != Access::Allowed) return {403, "Forbidden"};
   const std::string_view method = request.method;
-  if (request.path == "/api/invoke") {
+  if (request.path == "/api/invoke" || request.path == "/api/upload") {
     if (method != "POST") return {405, "Use POST"};
   } else if (request.path == "/api/events") {
     if (method != "GET") return {405, "Use GET"};

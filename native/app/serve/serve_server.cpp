@@ -61,6 +61,7 @@ struct ServeServer::Impl {
   config::HostConfig config;
   SoupServer* server = nullptr;
   AccessPolicy policy;
+  UploadHandler upload;
   std::vector<SoupServerMessage*> eventClients;
   guint keepAliveSource = 0;
   std::vector<guint> refusedSources;  // connections waiting to be closed
@@ -173,6 +174,7 @@ struct ServeServer::Impl {
       return respondText(msg, verdict.status, verdict.text);
     }
     if (path == "/api/invoke") return invoke(msg);
+    if (path == "/api/upload") return receiveUpload(msg, query);
     if (path == "/api/events") return openEventStream(msg);
     serveAsset(msg, path);
   }
@@ -225,6 +227,23 @@ struct ServeServer::Impl {
             delete delivery;
           });
     });
+  }
+
+  // A file's bytes as the request body, its name in the query: the page sends a picked file
+  // as it is, where `upload_file` would make it a third larger as Base64 and parse it as JSON.
+  void receiveUpload(SoupServerMessage* msg, GHashTable* query) {
+    if (!upload) return respondText(msg, SOUP_STATUS_NOT_FOUND, "Not found");
+    const auto* name = query != nullptr
+                           ? static_cast<const char*>(g_hash_table_lookup(query, "name"))
+                           : nullptr;
+    if (name == nullptr) return respondText(msg, SOUP_STATUS_BAD_REQUEST, "Expected ?name=");
+    GBytes* bytes = soup_message_body_flatten(soup_server_message_get_request_body(msg));
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    auto stored = upload(name, std::string_view(data, size));
+    g_bytes_unref(bytes);
+    respondJson(msg, stored ? nlohmann::ordered_json{{"ok", true}, {"value", stored.value()}}
+                            : nlohmann::ordered_json{{"ok", false}, {"error", stored.message()}});
   }
 
   void openEventStream(SoupServerMessage* msg) {
@@ -313,6 +332,7 @@ Result<std::string> ServeServer::start(const ServeOptions& options) {
 
   impl.policy = loopbackPolicy(options.address, port, newAccessToken());
   impl.policy.maxBodyBytes = options.maxBodyBytes;
+  impl.upload = options.upload;
   impl.keepAliveSource = g_timeout_add_seconds(
       kKeepAliveSeconds,
       [](gpointer self) -> gboolean {

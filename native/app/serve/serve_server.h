@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "bridge/command_table.h"
 #include "bridge/event_sink.h"
@@ -12,10 +14,15 @@
 
 namespace vorlent::serve {
 
+// Keeps a file posted to /api/upload as its bytes; answers what the page gets back.
+using UploadHandler =
+    std::function<Result<nlohmann::ordered_json>(std::string_view name, std::string_view bytes)>;
+
 struct ServeOptions {
   std::string address = "127.0.0.1";
   unsigned port = 0;  // 0 picks a free port
   std::int64_t maxBodyBytes = kMaxRequestBodyBytes;
+  UploadHandler upload;  // none: /api/upload is not found
 };
 
 // `vorlent serve`: the embedded UI and the command table over HTTP for any local browser, with

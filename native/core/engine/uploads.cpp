@@ -56,7 +56,13 @@ Result<StoredUpload> storeUpload(const std::filesystem::path& dataDir, std::stri
   if (decodedSize > kMaxUploadBytes + 2) return tooLarge(decodedSize);
   auto bytes = platform::base64Decode(base64Contents);
   if (!bytes) return R::failure("The file could not be attached: " + bytes.message());
-  const auto size = static_cast<std::int64_t>(bytes->size());
+  return storeUploadBytes(dataDir, givenName, *bytes);
+}
+
+Result<StoredUpload> storeUploadBytes(const std::filesystem::path& dataDir,
+                                      std::string_view givenName, std::string_view bytes) {
+  using R = Result<StoredUpload>;
+  const auto size = static_cast<std::int64_t>(bytes.size());
   if (size > kMaxUploadBytes) return tooLarge(size);
   auto id = model::tryNewId();
   if (!id) return R::failure("The file could not be attached: " + id.message());
@@ -66,7 +72,7 @@ Result<StoredUpload> storeUpload(const std::filesystem::path& dataDir, std::stri
   }
   std::string name = uploadFileName(givenName);
   StoredUpload stored{(folder / name).string(), std::move(name)};
-  if (auto written = platform::writeFile(stored.path, *bytes); !written) {
+  if (auto written = platform::writeFile(stored.path, bytes); !written) {
     return R::failure("The file could not be attached: " + written.message());
   }
   return stored;

@@ -29,4 +29,8 @@ std::string uploadFileName(std::string_view given);
 Result<StoredUpload> storeUpload(const std::filesystem::path& dataDir, std::string_view givenName,
                                  std::string_view base64Contents);
 
+// The same for contents that arrive as their bytes.
+Result<StoredUpload> storeUploadBytes(const std::filesystem::path& dataDir,
+                                      std::string_view givenName, std::string_view bytes);
+
 }  // namespace vorlent::engine

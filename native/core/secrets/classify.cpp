@@ -99,7 +99,13 @@ std::string pathOf(const std::vector<JsonNode>& nodes, std::size_t at) {
   bool cut = false;
   for (std::size_t i = at; i != kNoParent && nodes[i].parent != kNoParent; i = nodes[i].parent) {
     const JsonNode& node = nodes[i];
-    std::string segment = node.member ? *node.member : "[" + std::to_string(node.index) + "]";
+    std::string segment;
+    if (node.member) {
+      segment = *node.member;
+    } else {
+      // Appended piece by piece: GCC 12's optimiser misreads `"[" + to_string(...)` (-Wrestrict).
+      segment.append("[").append(std::to_string(node.index)).append("]");
+    }
     if (!segments.empty() && bytes + segment.size() > kMaxPathBytes) {
       cut = true;
       break;

@@ -85,21 +85,41 @@ Result<Json> readIndexFile(const std::filesystem::path& dataDir, const std::stri
   }
 }
 
-Result<Json> IndexCache::load(const std::string& specId, const std::string& indexPath) {
-  std::lock_guard lock(mutex_);
+Result<std::shared_ptr<IndexCache::Entry>> IndexCache::entry(const std::string& specId,
+                                                             const std::string& indexPath) {
   if (auto it = entries_.find(specId); it != entries_.end()) return it->second;
   auto index = readIndexFile(dataDir_, indexPath);
   if (!index) {
-    return Result<Json>::failure(index.message().empty() ? "Failed to load spec index"
-                                                         : index.message());
+    return Result<std::shared_ptr<Entry>>::failure(
+        index.message().empty() ? "Failed to load spec index" : index.message());
   }
-  entries_[specId] = *index;
-  return index;
+  auto loaded = std::make_shared<Entry>(std::move(*index));
+  entries_[specId] = loaded;
+  return loaded;
+}
+
+Result<std::shared_ptr<const Json>> IndexCache::load(const std::string& specId,
+                                                     const std::string& indexPath) {
+  std::lock_guard lock(mutex_);
+  auto found = entry(specId, indexPath);
+  if (!found) return Result<std::shared_ptr<const Json>>::failure(found.message());
+  const auto& held = *found;
+  return std::shared_ptr<const Json>(held, &held->index);
+}
+
+Result<std::shared_ptr<const OperationSearch>> IndexCache::searcher(
+    const std::string& specId, const std::string& indexPath) {
+  std::lock_guard lock(mutex_);
+  auto found = entry(specId, indexPath);
+  if (!found) return Result<std::shared_ptr<const OperationSearch>>::failure(found.message());
+  const auto& held = *found;
+  if (!held->search) held->search.emplace(held->index);
+  return std::shared_ptr<const OperationSearch>(held, &*held->search);
 }
 
 void IndexCache::put(const std::string& specId, Json index) {
   std::lock_guard lock(mutex_);
-  entries_[specId] = std::move(index);
+  entries_[specId] = std::make_shared<Entry>(std::move(index));
 }
 
 void IndexCache::forget(const std::string& specId) {

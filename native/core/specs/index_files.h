@@ -2,10 +2,13 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "common/result.h"
+#include "specs/operation_search.h"
 #include "specs/spec_issue.h"
 
 namespace vorlent::specs {
@@ -26,8 +29,13 @@ class IndexCache {
   explicit IndexCache(std::filesystem::path dataDir) : dataDir_(std::move(dataDir)) {}
 
   // From memory when present, else from the file (then kept). Failures: the reader's message,
-  // or "Failed to load spec index".
-  Result<Json> load(const std::string& specId, const std::string& indexPath);
+  // or "Failed to load spec index". Shared, not copied: an index is megabytes of tree, and a
+  // removed or replaced one stays whole for whoever still reads it.
+  Result<std::shared_ptr<const Json>> load(const std::string& specId,
+                                           const std::string& indexPath);
+  // The index's operations ready to search, taken apart on the first search and kept.
+  Result<std::shared_ptr<const OperationSearch>> searcher(const std::string& specId,
+                                                          const std::string& indexPath);
   // Puts a freshly written index in place, so the next load needs no file read.
   void put(const std::string& specId, Json index);
   void forget(const std::string& specId);
@@ -35,7 +43,14 @@ class IndexCache {
  private:
   std::filesystem::path dataDir_;
   std::mutex mutex_;
-  std::map<std::string, Json, std::less<>> entries_;
+  struct Entry {
+    explicit Entry(Json loaded) : index(std::move(loaded)) {}
+    Json index;
+    std::optional<OperationSearch> search;  // points into `index`
+  };
+  Result<std::shared_ptr<Entry>> entry(const std::string& specId, const std::string& indexPath);
+
+  std::map<std::string, std::shared_ptr<Entry>, std::less<>> entries_;
 };
 
 }  // namespace vorlent::specs

@@ -100,39 +100,45 @@ bool passes(const Json& op, const SearchFilters& filters) {
 
 }  // namespace
 
-std::vector<SearchHit> searchOperations(const Json& index, std::string_view query,
-                                        const SearchOptions& options) {
-  std::vector<SearchHit> hits;
+OperationSearch::OperationSearch(const Json& index) {
   const auto* operations = member(index, "operations");
-  if (operations == nullptr || !operations->is_array()) return hits;
-  auto queryWords = searchWords(query);
+  if (operations == nullptr || !operations->is_array()) return;
+  entries_.reserve(operations->size());
   for (const auto& op : *operations) {
-    if (!passes(op, options.filters)) continue;
+    Entry entry{&op, {}, textWords(op, "operationId"), {}, {}, textWords(op, "summary"),
+                textWords(op, "description")};
+    if (const auto* method = textMember(op, "method")) {
+      entry.lowerMethod = platform::toLowerAscii(*method);
+    }
+    if (const auto* path = textMember(op, "path")) entry.segments = pathSegments(*path);
+    if (const auto* tags = member(op, "tags"); tags && tags->is_array()) {
+      for (const auto& tag : *tags) {
+        if (tag.is_string()) entry.tagWords.push_back(searchWords(tag.get<std::string>()));
+      }
+    }
+    entries_.push_back(std::move(entry));
+  }
+}
+
+std::vector<SearchHit> OperationSearch::search(std::string_view query,
+                                               const SearchOptions& options) const {
+  std::vector<SearchHit> hits;
+  auto queryWords = searchWords(query);
+  for (const auto& entry : entries_) {
+    if (!passes(*entry.operation, options.filters)) continue;
     SearchHit hit;
-    hit.operation = &op;
+    hit.operation = entry.operation;
     if (queryWords.empty()) {
       hit.score = 1;
       hits.push_back(std::move(hit));
       continue;
-    }
-    const auto* method = textMember(op, "method");
-    std::string lowerMethod = method ? platform::toLowerAscii(*method) : "";
-    auto operationIdWords = textWords(op, "operationId");
-    auto segments = pathSegments(textMember(op, "path") ? *textMember(op, "path") : "");
-    auto summaryWords = textWords(op, "summary");
-    auto descriptionWords = textWords(op, "description");
-    std::vector<std::vector<std::string>> tagWords;
-    if (const auto* tags = member(op, "tags"); tags && tags->is_array()) {
-      for (const auto& tag : *tags) {
-        if (tag.is_string()) tagWords.push_back(searchWords(tag.get<std::string>()));
-      }
     }
     auto note = [&hit](const char* field, const std::string& word) {
       auto& words = hit.highlights[field];
       if (std::find(words.begin(), words.end(), word) == words.end()) words.push_back(word);
     };
     for (const auto& q : queryWords) {
-      if (q == lowerMethod) {
+      if (q == entry.lowerMethod) {
         hit.score += 150;
         note("method", q);
       }
@@ -144,11 +150,11 @@ std::vector<SearchHit> searchOperations(const Json& index, std::string_view quer
           note(field, q);
         }
       };
-      scoreField("operationId", 80, operationIdWords);
-      scoreField("path", 60, segments);
-      for (const auto& words : tagWords) scoreField("tags", 50, words);
-      scoreField("summary", 40, summaryWords);
-      scoreField("description", 20, descriptionWords);
+      scoreField("operationId", 80, entry.operationIdWords);
+      scoreField("path", 60, entry.segments);
+      for (const auto& words : entry.tagWords) scoreField("tags", 50, words);
+      scoreField("summary", 40, entry.summaryWords);
+      scoreField("description", 20, entry.descriptionWords);
     }
     if (hit.score > 0) hits.push_back(std::move(hit));
   }
@@ -156,6 +162,11 @@ std::vector<SearchHit> searchOperations(const Json& index, std::string_view quer
                    [](const SearchHit& a, const SearchHit& b) { return a.score > b.score; });
   if (options.limit && hits.size() > *options.limit) hits.resize(*options.limit);
   return hits;
+}
+
+std::vector<SearchHit> searchOperations(const Json& index, std::string_view query,
+                                        const SearchOptions& options) {
+  return OperationSearch(index).search(query, options);
 }
 
 Json searchHitJson(const SearchHit& hit) {

@@ -29,8 +29,31 @@ struct SearchHit {
   std::map<std::string, std::vector<std::string>> highlights;
 };
 
-// Ranks the index's operations against the query words; with no words every operation that
-// passes the filters scores 1, in index order.
+// An index's operations with the words each is ranked by, taken apart once: the explorer asks
+// per keystroke, and splitting every summary and description again for each key cost far more
+// than the ranking. It points into the index, which must outlive it.
+class OperationSearch {
+ public:
+  explicit OperationSearch(const Json& index);
+
+  // Ranks the operations against the query words; with no words every operation that passes
+  // the filters scores 1, in index order.
+  std::vector<SearchHit> search(std::string_view query, const SearchOptions& options = {}) const;
+
+ private:
+  struct Entry {
+    const Json* operation;
+    std::string lowerMethod;
+    std::vector<std::string> operationIdWords;
+    std::vector<std::string> segments;
+    std::vector<std::vector<std::string>> tagWords;
+    std::vector<std::string> summaryWords;
+    std::vector<std::string> descriptionWords;
+  };
+  std::vector<Entry> entries_;
+};
+
+// One search of an index that is searched only once.
 std::vector<SearchHit> searchOperations(const Json& index, std::string_view query,
                                         const SearchOptions& options = {});
 

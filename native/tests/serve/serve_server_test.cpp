@@ -31,7 +31,15 @@ class ServedInstance {
     thread_ = std::thread([this, &started] {
       const config::HostConfig config;
       ServeServer server(commands_, config);
-      auto address = server.start({"127.0.0.1", 0, kBodyLimit});
+      ServeOptions options;
+      options.port = 0;
+      options.maxBodyBytes = kBodyLimit;
+      // Answers what it was given, so a test sees the name and the bytes as they arrived.
+      options.upload = [](std::string_view name, std::string_view bytes) {
+        return Result<nlohmann::ordered_json>(
+            nlohmann::ordered_json{{"name", name}, {"bytes", bytes}});
+      };
+      auto address = server.start(options);
       loop_ = g_main_loop_new(nullptr, FALSE);
       started.set_value(address ? *address : std::string());
       if (address) g_main_loop_run(loop_);
@@ -148,6 +156,28 @@ std::string invokeRequest(const ServedInstance& served, const std::string& body)
                   "\r\nContent-Type: application/json\r\nContent-Length: " +
                   std::to_string(body.size()) + "\r\n") +
          body;
+}
+
+TEST(ServeServer, AnUploadArrivesAsItsBytesWithItsName) {
+  const ServedInstance served;
+  // Bytes JSON would have to escape, and a name that needs percent-decoding.
+  const std::string body = std::string("a\"b\\c\n") + '\x01' + "\xc3\xa9";
+  const std::string reply = roundTrip(
+      served, head("POST", "/api/upload?name=my%20file.json",
+                   "Host: " + served.host() + "\r\nX-Vorlent-Token: " + served.token() +
+                       "\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                       std::to_string(body.size()) + "\r\n") +
+                  body);
+  ASSERT_EQ(statusLine(reply), "HTTP/1.1 200 OK");
+  EXPECT_EQ(nlohmann::ordered_json::parse(bodyOf(reply)),
+            (nlohmann::ordered_json{{"ok", true},
+                                    {"value", {{"name", "my file.json"}, {"bytes", body}}}}));
+
+  const std::string nameless =
+      roundTrip(served, head("POST", "/api/upload",
+                             "Host: " + served.host() + "\r\nX-Vorlent-Token: " +
+                                 served.token() + "\r\nContent-Length: 0\r\n"));
+  EXPECT_EQ(statusLine(nameless), "HTTP/1.1 400 Bad Request");
 }
 
 TEST(ServeServer, RefusesOnTheHeadersWithoutWaitingForTheBody) {

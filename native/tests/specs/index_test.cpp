@@ -272,6 +272,34 @@ TEST(IndexFiles, WrittenAndReadBackGiveTheSameOperationsAndFingerprint) {
   EXPECT_FALSE(readIndexFile(dir.path(), "spec-index/broken.json"));
 }
 
+TEST(IndexFiles, CachedSearchesOutliveTheIndexTheyWereTakenFrom) {
+  TempDir dir;
+  auto built = buildSpecIndex(petstore(), IndexOptions{});
+  ASSERT_TRUE(built);
+  ASSERT_TRUE(writeIndexFile(dir.path(), built->index));
+  const std::string indexPath = "spec-index/" + built->fileName + ".json";
+  IndexCache cache(dir.path());
+  auto before = cache.searcher(built->fileName, indexPath);
+  ASSERT_TRUE(before) << before.message();
+  auto hits = (*before)->search("users");
+  ASSERT_FALSE(hits.empty());
+
+  // A re-import puts a new index under the same id while a search of the old one is running.
+  Json replaced = built->index;
+  replaced["operations"] = Json::array({replaced["operations"][0]});
+  replaced["operations"][0]["path"] = "/replaced";
+  cache.put(built->fileName, replaced);
+  EXPECT_EQ((*hits[0].operation)["method"], "GET");
+  EXPECT_EQ((*before)->search("").size(), 4u);
+
+  auto after = cache.searcher(built->fileName, indexPath);
+  ASSERT_TRUE(after);
+  ASSERT_EQ((*after)->search("replaced").size(), 1u);
+  EXPECT_EQ((*(*after)->search("")[0].operation)["path"], "/replaced");
+  EXPECT_EQ((**cache.load(built->fileName, indexPath))["operations"].size(), 1u);
+  EXPECT_FALSE(cache.searcher("other", "spec-index/other.json"));
+}
+
 TEST(PreviewSpec, FailedDocumentsExplainThemselves) {
   auto pasted =
       previewSpec(SpecText{"swagger: '2.0'\n", {"paste", std::nullopt, std::nullopt}}, true);

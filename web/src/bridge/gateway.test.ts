@@ -64,6 +64,21 @@ describe('served gateway', () => {
     expect(JSON.parse(init.body as string)).toEqual({ name: 'set_stored_data', args: { key: 'k', value: 'v' } });
   });
 
+  it('posts a file as its bytes, its name in the query, and answers the host\'s reply', async () => {
+    sessionStorage.setItem(TOKEN_STORAGE_KEY, TOKEN);
+    const fetchMock = vi.fn(async (_url: string, _init: RequestInit) => reply(200, '{"ok":true,"value":{"path":"/d/u/a b.json","fileName":"a b.json"}}'));
+    const file = new Blob(['{"a": 1}']);
+    await expect(createServedGateway(fetchMock).upload!('a b&c.json', file)).resolves.toEqual({ path: '/d/u/a b.json', fileName: 'a b.json' });
+
+    const [url, init] = fetchMock.mock.calls[0]!;
+    expect(url).toBe('/api/upload?name=a%20b%26c.json');
+    expect((init.headers as Record<string, string>)[TOKEN_HEADER]).toBe(TOKEN);
+    expect(init.credentials).toBe('omit');
+    expect(init.body).toBe(file);
+    const refused = createServedGateway(async () => reply(200, '{"ok":false,"error":"The file is too large to attach"}'));
+    await expect(refused.upload!('big.bin', file)).rejects.toThrow(/^The file is too large to attach$/);
+  });
+
   it.each([
     { what: 'a value', status: 200, body: '{"ok":true,"value":{"a":[1,2]}}', value: { a: [1, 2] } },
     { what: 'null for a missing value', status: 200, body: '{"ok":true}', value: null },

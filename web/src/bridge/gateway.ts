@@ -6,10 +6,16 @@ export type CommandArgs = Record<string, unknown>;
 export interface Gateway {
   readonly kind: 'desktop' | 'served';
   invoke(name: string, args: CommandArgs): Promise<unknown>;
+  /**
+   * Hands the host a file's bytes as they are, where the gateway can (the served page posts
+   * them); answers what `upload_file` answers. Absent: the page sends them through `upload_file`.
+   */
+  upload?(name: string, file: Blob): Promise<unknown>;
 }
 
 export const TOKEN_HEADER = 'X-Vorlent-Token';
 export const INVOKE_PATH = '/api/invoke';
+export const UPLOAD_PATH = '/api/upload';
 
 export function createDesktopGateway(): Gateway {
   return {
@@ -39,41 +45,38 @@ function isInvokeReply(body: unknown): body is InvokeReply {
 
 export function createServedGateway(fetchFn: FetchFn = (input, init) => fetch(input, init)): Gateway {
   captureSessionToken();
+  const post = async (what: string, path: string, contentType: string, body: BodyInit): Promise<unknown> => {
+    const headers: Record<string, string> = { 'Content-Type': contentType };
+    const token = sessionToken();
+    if (token != null) headers[TOKEN_HEADER] = token;
+
+    let response: Response;
+    try {
+      // The token header is the only credential; no cookie is ever needed.
+      response = await fetchFn(path, { method: 'POST', headers, body, credentials: 'omit' });
+    } catch (error) {
+      throw new Error(`Host unreachable while running "${what}": ${errorText(error)}`);
+    }
+
+    const text = await response.text();
+    if (response.status !== 200) {
+      const detail = text.trim();
+      throw new Error(detail !== '' ? detail : `Host answered HTTP ${response.status} to "${what}"`);
+    }
+    let reply: unknown;
+    try {
+      reply = JSON.parse(text);
+    } catch {
+      throw new Error(`Host sent an unreadable reply to "${what}"`);
+    }
+    if (!isInvokeReply(reply)) throw new Error(`Host sent an unreadable reply to "${what}"`);
+    if (!reply.ok) throw new Error(typeof reply.error === 'string' ? reply.error : errorText(reply.error));
+    return reply.value ?? null;
+  };
   return {
     kind: 'served',
-    async invoke(name, args) {
-      const headers: Record<string, string> = { 'Content-Type': 'application/json' };
-      const token = sessionToken();
-      if (token != null) headers[TOKEN_HEADER] = token;
-
-      let response: Response;
-      try {
-        response = await fetchFn(INVOKE_PATH, {
-          method: 'POST',
-          headers,
-          body: JSON.stringify({ name, args }),
-          // The token header is the only credential; no cookie is ever needed.
-          credentials: 'omit',
-        });
-      } catch (error) {
-        throw new Error(`Host unreachable while running "${name}": ${errorText(error)}`);
-      }
-
-      const text = await response.text();
-      if (response.status !== 200) {
-        const detail = text.trim();
-        throw new Error(detail !== '' ? detail : `Host answered HTTP ${response.status} to "${name}"`);
-      }
-      let body: unknown;
-      try {
-        body = JSON.parse(text);
-      } catch {
-        throw new Error(`Host sent an unreadable reply to "${name}"`);
-      }
-      if (!isInvokeReply(body)) throw new Error(`Host sent an unreadable reply to "${name}"`);
-      if (!body.ok) throw new Error(typeof body.error === 'string' ? body.error : errorText(body.error));
-      return body.value ?? null;
-    },
+    invoke: (name, args) => post(name, INVOKE_PATH, 'application/json', JSON.stringify({ name, args })),
+    upload: (name, file) => post('upload_file', `${UPLOAD_PATH}?name=${encodeURIComponent(name)}`, 'application/octet-stream', file),
   };
 }
 

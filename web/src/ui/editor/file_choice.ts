@@ -36,6 +36,9 @@ export class AttachError extends Error {}
  */
 export async function attachBrowserFile(file: File): Promise<ChosenFile> {
   try {
+    const gateway = currentGateway();
+    // As bytes where the gateway can carry them: a 12 MB file as Base64 in JSON took seconds.
+    if (gateway.upload != null) return (await gateway.upload(file.name, file)) as ChosenFile;
     return await uploadFile(file.name, await readAsBase64(file));
   } catch (error) {
     throw new AttachError(errorText(error));
