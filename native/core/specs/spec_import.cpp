@@ -1,5 +1,7 @@
 #include "specs/spec_import.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <future>
 
 #include "common/run_beside.h"
@@ -99,13 +101,66 @@ ImportPreview previewConvertedSwagger(const SpecText& input, const PreviewOption
   return preview;
 }
 
+namespace {
+
+// What the dialog shows of an index before it is imported: its head and a few sums over its
+// operations, never the operations themselves (megabytes for a big document).
+Json previewIndexJson(const Json& index) {
+  Json contentTypes = Json::array();
+  std::int64_t bodyRequired = 0;
+  std::int64_t requiredHeaders = 0;
+  if (const auto* operations = member(index, "operations"); operations && operations->is_array()) {
+    for (const auto& op : *operations) {
+      if (const auto* body = member(op, "requestBody"); body && body->is_object()) {
+        if (const auto* content = member(*body, "content"); content && content->is_object()) {
+          for (const auto& [type, ignored] : content->items()) {
+            if (std::find(contentTypes.begin(), contentTypes.end(), type) == contentTypes.end()) {
+              contentTypes.push_back(type);
+            }
+          }
+        }
+        if (const auto* required = member(*body, "required"); required && required->is_boolean() &&
+                                                               required->get<bool>()) {
+          ++bodyRequired;
+        }
+      }
+      const auto* parameters = member(op, "parameters");
+      if (parameters == nullptr || !parameters->is_array()) continue;
+      const bool header = std::any_of(parameters->begin(), parameters->end(), [](const Json& p) {
+        const auto* in = textMember(p, "in");
+        const auto* required = member(p, "required");
+        return in && *in == "header" && required && required->is_boolean() && required->get<bool>();
+      });
+      if (header) ++requiredHeaders;
+    }
+  }
+  Json servers = Json::array();
+  if (const auto* all = member(index, "servers"); all && all->is_array()) {
+    for (const auto& server : *all) {
+      if (servers.size() == 3) break;
+      servers.push_back(server);
+    }
+  }
+  Json head = Json::object();
+  for (const char* key : {"displayName", "version", "stats"}) {
+    if (const auto* value = member(index, key)) head[key] = *value;
+  }
+  head["servers"] = std::move(servers);
+  head["contentTypes"] = std::move(contentTypes);
+  head["bodyRequired"] = bodyRequired;
+  head["requiredHeaders"] = requiredHeaders;
+  return head;
+}
+
+}  // namespace
+
 Json previewJson(const ImportPreview& preview) {
   Json json = pipelineResultJson(preview.pipeline);
   // The normalised spec is in the index already; sending it twice doubles a big reply.
   json.erase("spec");
   if (preview.index) {
     const Json& index = preview.index->index;
-    json["index"] = index;
+    json["index"] = previewIndexJson(index);
     json["fingerprint"] = preview.index->fingerprint;
     // The dialog tags each scheme on its own, with the label an operation using it would get.
     Json auth = Json::object();

@@ -58,6 +58,39 @@ class SpecCommandsTest : public ::testing::Test {
   SpecCommands commands_;
 };
 
+TEST_F(SpecCommandsTest, APreviewSumsTheOperationsInsteadOfSendingThem) {
+  const std::string text = R"(openapi: 3.0.3
+info: {title: Sums, version: "2"}
+servers: [{url: "https://a.test"}, {url: "https://b.test"}, {url: "https://c.test"}, {url: "https://d.test"}]
+paths:
+  /a:
+    post:
+      parameters:
+        - {name: X-A, in: header, required: true, schema: {type: string}}
+        - {name: X-B, in: header, required: true, schema: {type: string}}
+      requestBody: {required: true, content: {application/json: {schema: {type: object}}}}
+      responses: {"200": {description: ok}}
+  /b:
+    put:
+      parameters: [{name: X-C, in: header, required: false, schema: {type: string}}]
+      requestBody:
+        content: {application/json: {schema: {type: object}}, application/xml: {schema: {type: object}}}
+      responses: {"200": {description: ok}}
+)";
+  auto preview = call("spec_preview", {{"from", "paste"}, {"text", text}});
+  ASSERT_TRUE(preview) << preview.message();
+  const Json& index = (*preview)["index"];
+  EXPECT_FALSE(index.contains("operations"));
+  EXPECT_EQ(index["displayName"], "Sums");
+  EXPECT_EQ(index["version"], "2");
+  EXPECT_EQ(index["stats"]["totalOperations"], 2);
+  EXPECT_EQ(index["servers"].size(), 3u);
+  EXPECT_EQ(index["servers"][2]["url"], "https://c.test");
+  EXPECT_EQ(index["contentTypes"], Json::parse(R"(["application/json", "application/xml"])"));
+  EXPECT_EQ(index["bodyRequired"], 1);
+  EXPECT_EQ(index["requiredHeaders"], 1);
+}
+
 TEST_F(SpecCommandsTest, ImportThenBrowseSearchAndRender) {
   const std::string text = specs::testing::fixture("petstore3.yaml");
   auto preview = call("spec_preview", {{"from", "paste"}, {"text", text}});

@@ -1,8 +1,8 @@
 import { describe, expect, it } from 'vitest';
-import type { SpecIndex, SpecOperation, SpecParameter } from '../../bridge/commands';
+import type { SpecOperation, SpecParameter } from '../../bridge/commands';
 import type { Collection } from '../../state/types';
 import { cutText, findAddedRequest, folderChoices, listKeyIntent, operationKey, parameterCounts } from './explorer_logic';
-import { counted, issueBoxes, summariseIndex } from './spec_result';
+import { counted, issueBoxes } from './spec_result';
 
 function op(over: Partial<SpecOperation>): SpecOperation {
   return { id: 'op-1', method: 'GET', path: '/x', tags: [], deprecated: false, parameters: [], responses: {}, security: [], issues: [], searchText: '', sourcePath: '', ...over };
@@ -49,22 +49,6 @@ describe('operations', () => {
 });
 
 describe('the import result', () => {
-  it('sums bodies, required headers and content types over all operations', () => {
-    const index = {
-      servers: [{ url: 'a' }, { url: 'b' }, { url: 'c' }, { url: 'd' }],
-      operations: [
-        op({ requestBody: { required: true, content: { 'application/json': {} } }, parameters: [param('X-A', 'header', true), param('X-B', 'header', true)] }),
-        op({ requestBody: { required: false, content: { 'application/json': {}, 'application/xml': {} } }, parameters: [param('X-C', 'header', false)] }),
-      ],
-    } as unknown as SpecIndex;
-    expect(summariseIndex(index)).toEqual({
-      servers: [{ url: 'a' }, { url: 'b' }, { url: 'c' }],
-      contentTypes: ['application/json', 'application/xml'],
-      bodyRequired: 1,
-      requiredHeaders: 1,
-    });
-  });
-
   it('lists the first five errors and three warnings with their full counts', () => {
     const issues = [
       ...Array.from({ length: 6 }, (_, i) => ({ level: 'error' as const, code: 'E', message: `e${i}` })),

@@ -5,7 +5,7 @@ import { importSpec, openFileDialog, previewSpec, type SpecPreview, type SpecSou
 import { currentGateway } from '../../bridge/gateway';
 import { errorText } from '../../bridge/host_ipc';
 import { attachBrowserFile, lastSegment } from '../editor/file_choice';
-import { counted, issueBoxes, summariseIndex } from './spec_result';
+import { counted, issueBoxes } from './spec_result';
 import './explorer.css';
 
 type TabKey = 'file' | 'url' | 'paste';
@@ -343,16 +343,16 @@ function ResultArea({
 }
 
 function IndexSummaryView({ preview }: { preview: SpecPreview }) {
-  const index = preview.index!;
-  const { totalOperations, usableOperations } = index.stats;
-  const summary = summariseIndex(index);
+  // The host sums the operations; the preview carries the sums, not the operations.
+  const summary = preview.index!;
+  const { totalOperations, usableOperations } = summary.stats;
   const auth = Object.entries(preview.authSummaries ?? {});
   const large = preview.issues.some((i) => i.code === 'LARGE_SPEC_MODE');
   return (
     <div className="spec-summary" data-testid="spec-summary">
       <Flex gap={8} align="baseline" wrap>
-        <Typography.Text strong>{index.displayName}</Typography.Text>
-        <Tag>{`v${index.version}`}</Tag>
+        <Typography.Text strong>{summary.displayName}</Typography.Text>
+        <Tag>{`v${summary.version}`}</Tag>
         <Typography.Text type="secondary">
           {`${totalOperations} operations`}
           {usableOperations !== totalOperations ? ` (${usableOperations} usable)` : ''}
