@@ -1,7 +1,6 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { useVirtualizer } from '@tanstack/react-virtual';
-import { Alert, App, Button, Flex, Form, InputNumber, Modal, Progress, Result, Select, Space, Spin, Statistic, Switch, Tag, Typography } from 'antd';
-import { CheckCircleOutlined, CloseCircleOutlined, LoadingOutlined, MinusCircleOutlined } from '@ant-design/icons';
+import { Alert, App, Button, Flex, Form, InputNumber, Modal, Progress, Result, Select, Space, Spin, Statistic, Switch, Typography } from 'antd';
 import { cancelRun, runCollection, type RequestResult, type RunSummary } from '../../bridge/commands';
 import { listen } from '../../bridge/events';
 import { errorText } from '../../bridge/host_ipc';
@@ -22,32 +21,35 @@ interface Choices {
 
 type Phase = { kind: 'form' } | { kind: 'running'; runId: string | null; stopping: boolean } | { kind: 'result'; summary: RunSummary | null };
 
-const RESULT_LOOK: Record<RequestResult['status'], { color: string; icon: JSX.Element }> = {
-  success: { color: 'green', icon: <CheckCircleOutlined style={{ color: '#52c41a' }} /> },
-  failed: { color: 'red', icon: <CloseCircleOutlined style={{ color: '#ff4d4f' }} /> },
-  running: { color: 'blue', icon: <LoadingOutlined style={{ color: '#1677ff' }} /> },
-  skipped: { color: 'default', icon: <MinusCircleOutlined style={{ color: '#8c8c8c' }} /> },
+// Plain marks, no component per line: a run streams thousands of lines and each mounted
+// component (icons, tags, text with its styles) cost a stall when a screenful was drawn at once.
+const RESULT_MARK: Record<RequestResult['status'], string> = {
+  success: '\u2714',
+  failed: '\u2716',
+  running: '\u2026',
+  skipped: '\u2013',
 };
 
 // One line without an error; lines with one are measured as drawn.
 const RESULT_LINE_HEIGHT = 35;
 
 function ResultLine({ result, index, start, measure }: { result: RequestResult; index: number; start: number; measure(element: Element | null): void }) {
-  const look = RESULT_LOOK[result.status];
   return (
     <li className="run-result" data-testid="run-result" data-index={index} ref={measure} style={{ transform: `translateY(${start}px)` }}>
-      <Space size={8} wrap>
-        {look.icon}
-        <Typography.Text strong>{result.requestName}</Typography.Text>
-        <Tag color={look.color}>{result.status.toUpperCase()}</Tag>
-        <Typography.Text type="secondary">{formatRunDuration(result.duration)}</Typography.Text>
+      <span className="run-result-line">
+        <span className={`run-mark run-mark-${result.status}`} aria-hidden>
+          {RESULT_MARK[result.status]}
+        </span>
+        <strong>{result.requestName}</strong>
+        <span className={`run-tag run-tag-${result.status}`}>{result.status.toUpperCase()}</span>
+        <span className="run-faint">{formatRunDuration(result.duration)}</span>
         {result.response != null && (
-          <Typography.Text type="secondary">
+          <span className="run-faint">
             Status: {result.response.status} | Size: {result.response.metadata.size_bytes}B
-          </Typography.Text>
+          </span>
         )}
-      </Space>
-      {result.error != null && result.error !== '' && <Typography.Text type="danger">{result.error}</Typography.Text>}
+      </span>
+      {result.error != null && result.error !== '' && <span className="run-error">{result.error}</span>}
     </li>
   );
 }
@@ -59,6 +61,14 @@ function ResultList({ results }: { results: readonly RequestResult[] }) {
     count: results.length,
     getScrollElement: () => scroller.current,
     estimateSize: () => RESULT_LINE_HEIGHT,
+    // A line's first measure would read its height at once, forcing a layout of the whole page
+    // for every screenful drawn; the size the resize observer reports after the frame is used
+    // instead, and until then the last size known, or one line's.
+    measureElement: (element, entry, instance) => {
+      const box = entry?.borderBoxSize?.[0];
+      if (box != null) return Math.round(box.blockSize);
+      return instance.itemSizeCache.get(instance.options.getItemKey(instance.indexFromElement(element))) ?? RESULT_LINE_HEIGHT;
+    },
     overscan: 8,
     initialRect: { width: 600, height: 400 },
   });
