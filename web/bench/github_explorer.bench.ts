@@ -2,7 +2,7 @@ import type { Locator, Page } from '@playwright/test';
 import { expect, test } from '../e2e/serve_host';
 import { fetchGithubDescription, GITHUB_OPERATIONS } from '../e2e/github_description';
 import { openApp, sidebarButton } from '../e2e/sidebar_pages';
-import { figures } from './seed';
+import { figures, recordFrames } from './seed';
 
 // The explorer with GitHub's REST description (1,223 operations, fetched by npm when the run
 // starts), measured in the page:
@@ -128,26 +128,12 @@ test('the explorer with GitHub\'s REST description', async ({ page, serveHost })
     await expect(list).toHaveAttribute('data-virtual', 'true');
     const bounds = (await list.boundingBox())!;
     await page.mouse.move(bounds.x + bounds.width / 2, bounds.y + bounds.height / 2);
-    await page.evaluate(() => {
-      const w = window as unknown as { __frames: number[]; __scrolling: boolean };
-      w.__frames = [];
-      w.__scrolling = true;
-      const tick = (t: number) => {
-        w.__frames.push(t);
-        if (w.__scrolling) requestAnimationFrame(tick);
-      };
-      requestAnimationFrame(tick);
-    });
+    const stopFrames = await recordFrames(page);
     for (let step = 0; step < WHEEL_STEPS; step++) {
       await page.mouse.wheel(0, step < WHEEL_STEPS / 2 ? 600 : -600);
       await page.waitForTimeout(16);
     }
-    const frames = await page.evaluate(() => {
-      const w = window as unknown as { __frames: number[]; __scrolling: boolean };
-      w.__scrolling = false;
-      return w.__frames;
-    });
-    const gaps = frames.slice(1).map((t, i) => t - frames[i]!);
+    const gaps = await stopFrames();
     const over = (ms: number) => gaps.filter((g) => g > ms).length;
     const reached = await list.evaluate((element) => element.scrollHeight);
     console.log(`(b) scroll ${GITHUB_OPERATIONS} rows (list ${reached} px high, ${WHEEL_STEPS} wheel steps of 600 px down then up): ${gaps.length} frames, ${over(16.7 * 1.5)} over 16 ms (a frame missed), ${over(50)} over 50 ms; longest ${Math.max(...gaps).toFixed(1)} ms`);

@@ -1,5 +1,7 @@
-import { invokeHost, test } from '../e2e/serve_host';
+import { saveManyRequests } from '../e2e/many_requests';
+import { test } from '../e2e/serve_host';
 import { openApp, sidebarButton } from '../e2e/sidebar_pages';
+import { recordFrames } from './seed';
 
 // The Run dialog while 10,000 results stream in (parallel run against the local test server):
 // every frame the page draws is timed with requestAnimationFrame from the click on "Run
@@ -9,29 +11,14 @@ import { openApp, sidebarButton } from '../e2e/sidebar_pages';
 const REQUESTS = 10_000;
 
 test('the Run dialog while 10,000 results stream in', async ({ page, serveHost, testServer }) => {
-  const snapshot = (await invokeHost(serveHost, 'store_snapshot', {})) as { state: { request: Record<string, unknown> } };
-  const items = Array.from({ length: REQUESTS }, (_, i) => ({
-    id: `r${i}`,
-    name: `Request ${i + 1}`,
-    request: { ...snapshot.state.request, id: `spec-r${i}`, method: 'GET', url: `${testServer.origin}/alpha` },
-  }));
-  await invokeHost(serveHost, 'dispatch', { action: { type: 'collection/importCollection', payload: { id: 'many', name: 'Many', items } } });
+  await saveManyRequests(serveHost, `${testServer.origin}/alpha`, REQUESTS);
   await openApp(page, serveHost);
   await sidebarButton(page, 'Collections').click();
   await page.getByRole('treeitem', { name: 'Many', exact: true }).getByRole('button', { name: 'Run Collection' }).click();
   const dialog = page.getByRole('dialog', { name: 'Run Collection: Many' });
   await dialog.getByRole('switch', { name: 'Run requests in parallel' }).click();
 
-  await page.evaluate(() => {
-    const w = window as unknown as { __frames: number[]; __running: boolean };
-    w.__frames = [];
-    w.__running = true;
-    const tick = (t: number) => {
-      w.__frames.push(t);
-      if (w.__running) requestAnimationFrame(tick);
-    };
-    requestAnimationFrame(tick);
-  });
+  const stopFrames = await recordFrames(page);
   const started = Date.now();
   await dialog.getByRole('button', { name: 'Run Collection' }).click();
   // Waited for with a cheap text check: the driver's own visibility polls walk the page's
@@ -42,12 +29,7 @@ test('the Run dialog while 10,000 results stream in', async ({ page, serveHost, 
     { timeout: 300_000, polling: 500 },
   );
   const seconds = (Date.now() - started) / 1000;
-  const frames = await page.evaluate(() => {
-    const w = window as unknown as { __frames: number[]; __running: boolean };
-    w.__running = false;
-    return w.__frames;
-  });
-  const gaps = frames.slice(1).map((t, i) => t - frames[i]!).sort((a, b) => a - b);
+  const gaps = (await stopFrames()).sort((a, b) => a - b);
   const at = (q: number) => gaps[Math.min(gaps.length - 1, Math.floor(q * gaps.length))]!;
   const over = (ms: number) => gaps.filter((g) => g > ms).length;
   console.log(

@@ -1,3 +1,4 @@
+import type { Page } from '@playwright/test';
 import { expect, invokeHost as invoke, type ServeHost } from '../e2e/serve_host';
 
 export { invokeHost as invoke } from '../e2e/serve_host';
@@ -41,4 +42,26 @@ export function figures(samples: number[]): Figures {
   const sorted = [...samples].sort((a, b) => a - b);
   const at = (q: number) => sorted[Math.min(sorted.length - 1, Math.ceil(q * sorted.length) - 1)] ?? NaN;
   return { p50: at(0.5), p95: at(0.95), max: at(1) };
+}
+
+/** Starts timing every frame the page draws; the returned function stops and gives the gaps. */
+export async function recordFrames(page: Page): Promise<() => Promise<number[]>> {
+  await page.evaluate(() => {
+    const w = window as unknown as { __frames: number[]; __recording: boolean };
+    w.__frames = [];
+    w.__recording = true;
+    const tick = (t: number) => {
+      w.__frames.push(t);
+      if (w.__recording) requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+  });
+  return async () => {
+    const frames = await page.evaluate(() => {
+      const w = window as unknown as { __frames: number[]; __recording: boolean };
+      w.__recording = false;
+      return w.__frames;
+    });
+    return frames.slice(1).map((t, i) => t - frames[i]!);
+  };
 }

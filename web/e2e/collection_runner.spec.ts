@@ -1,4 +1,5 @@
 import { expect, invokeHost, test, type ServeHost } from './serve_host';
+import { saveManyRequests } from './many_requests';
 import { openApp, sidebarButton } from './sidebar_pages';
 
 /** A collection "Runs" of three requests in two folders, the middle one answered with a 404. */
@@ -74,13 +75,7 @@ test('the collection menu opens the runner and stop on first error skips the res
 });
 
 test('a run of a thousand requests lists its results as a list that draws only what is in view', async ({ page, serveHost, testServer }) => {
-  const snapshot = (await invokeHost(serveHost, 'store_snapshot', {})) as { state: { request: Record<string, unknown> } };
-  const items = Array.from({ length: 1000 }, (_, i) => ({
-    id: `r${i}`,
-    name: `Request ${i + 1}`,
-    request: { ...snapshot.state.request, id: `spec-r${i}`, method: 'GET', url: `${testServer.origin}/alpha` },
-  }));
-  await invokeHost(serveHost, 'dispatch', { action: { type: 'collection/importCollection', payload: { id: 'many', name: 'Many', items } } });
+  await saveManyRequests(serveHost, `${testServer.origin}/alpha`, 1000);
   await openApp(page, serveHost);
   await sidebarButton(page, 'Collections').click();
   await page.getByRole('treeitem', { name: 'Many', exact: true }).getByRole('button', { name: 'Run Collection' }).click();
