@@ -9,6 +9,7 @@
 #include <ostream>
 #include <set>
 #include <system_error>
+#include <unordered_map>
 
 #include "cli/convert_command.h"
 #include "cli/loop_executor.h"
@@ -242,14 +243,6 @@ bool writeReport(const std::string& path, const std::string& text, std::ostream&
   return true;
 }
 
-const model::SavedRequest* findRequest(const std::vector<model::TreeItem>& items,
-                                       const std::string& id) {
-  for (const auto* saved : engine::runOrder(items)) {
-    if (saved->id == id) return saved;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 const char* runUsageText() {
@@ -466,9 +459,14 @@ int runCollectionCommand(const RunOptions& options, std::ostream& out, std::ostr
   if (config.environment) report.environmentName = config.environment->name;
   report.iterationsAsked = options.iterations;
   report.summaries = std::move(*summaries);
-  report.storedUrl = [&config](const std::string& id) {
-    const auto* saved = findRequest(config.collection.items, id);
-    return saved == nullptr ? std::string() : saved->request.url;
+  // Looked up once per result: a walk of the collection for each made big runs quadratic.
+  std::unordered_map<std::string, const std::string*> urls;
+  for (const auto* saved : engine::runOrder(config.collection.items)) {
+    urls.emplace(saved->id, &saved->request.url);
+  }
+  report.storedUrl = [&urls](const std::string& id) {
+    const auto found = urls.find(id);
+    return found == urls.end() ? std::string() : *found->second;
   };
   bool written = true;
   if (has("cli")) {
