@@ -1,7 +1,7 @@
-import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
+import { memo, useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { useVirtualizer } from '@tanstack/react-virtual';
 import { App, Badge, Button, Checkbox, Empty, Flex, Select, Tag, Tooltip, Typography } from 'antd';
-import { ApiOutlined, CheckSquareOutlined, DeleteOutlined, ImportOutlined, WarningOutlined } from '@ant-design/icons';
+import { ApiOutlined, CheckSquareOutlined, DeleteOutlined, ImportOutlined } from '@ant-design/icons';
 import type { SpecOperation } from '../../bridge/commands';
 import { useAppSelector, useDispatch } from '../../state/hooks';
 import { AddOperationsDialog, type AddedOperations } from './add_operations_dialog';
@@ -41,6 +41,9 @@ export function ApiExplorer({ search }: { search: string }) {
     () => (selectedOperationId == null ? null : (index?.operations.find((op) => operationKey(op) === selectedOperationId) ?? null)),
     [index, selectedOperationId],
   );
+
+  // Made once per index: a new array on every key made the select take all its options again.
+  const tagOptions = useMemo(() => index?.stats.tags.map((t) => ({ value: t, label: t })) ?? [], [index]);
 
   const afterAdd = (added: AddedOperations) => {
     const open = () => {
@@ -212,7 +215,7 @@ export function ApiExplorer({ search }: { search: string }) {
               size="small"
               value={filters.tag ?? undefined}
               onChange={(tag?: string) => void dispatch({ type: 'openapi/setTagFilter', payload: tag ?? null })}
-              options={index.stats.tags.map((t) => ({ value: t, label: t }))}
+              options={tagOptions}
             />
           )}
           {loading ? (
@@ -320,45 +323,26 @@ function OperationList({ operations, search, multi, picked, selectedKey, onToggl
     }
   };
 
+  // One handler for the life of the list, so that rows whose look did not change are not drawn again.
+  const activateNow = useRef(activate);
+  activateNow.current = activate;
+  const onActivate = useCallback((index: number) => activateNow.current(index), []);
+
   const row = (op: SpecOperation, index: number, style?: React.CSSProperties) => {
     const key = operationKey(op);
-    const classes = ['operation-row'];
-    if (virtual) classes.push('virtual');
-    if (key === selectedKey || picked.has(key)) classes.push('selected');
-    if (index === focused) classes.push('focused');
     return (
-      <div
+      <OperationRow
         key={op.id}
-        role="option"
-        aria-selected={key === selectedKey || picked.has(key)}
-        data-row={index}
-        data-testid="operation-row"
-        className={classes.join(' ')}
+        op={op}
+        index={index}
+        virtual={virtual}
+        chosen={key === selectedKey || picked.has(key)}
+        focused={index === focused}
+        multi={multi}
+        picked={picked.has(key)}
         style={style}
-        onClick={() => activate(index)}
-      >
-        {multi && <Checkbox checked={picked.has(key)} tabIndex={-1} aria-label={`Pick ${op.method} ${op.path}`} />}
-        <Tag className="method-tag" color={explorerMethodColor(op.method)}>
-          {op.method}
-        </Tag>
-        <div className="operation-row-text">
-          <Flex align="center" gap={4}>
-            <span className="operation-path" title={op.path}>
-              {op.path}
-            </span>
-            {op.issues.length > 0 && (
-              <Tooltip title="Has validation warnings">
-                <WarningOutlined style={{ color: '#fa8c16' }} aria-label="Has validation warnings" />
-              </Tooltip>
-            )}
-          </Flex>
-          {op.summary != null && (
-            <Typography.Text type="secondary" className="operation-summary">
-              {op.summary}
-            </Typography.Text>
-          )}
-        </div>
-      </div>
+        onActivate={onActivate}
+      />
     );
   };
 
@@ -386,3 +370,53 @@ function OperationList({ operations, search, multi, picked, selectedKey, onToggl
     </div>
   );
 }
+
+interface RowProps {
+  op: SpecOperation;
+  index: number;
+  virtual: boolean;
+  chosen: boolean;
+  focused: boolean;
+  multi: boolean;
+  picked: boolean;
+  style: React.CSSProperties | undefined;
+  onActivate(index: number): void;
+}
+
+// Plain marks rather than tags, tooltips and text components: a key typed in the search box
+// brings a screenful of new rows, and each such component mounted cost a frame's worth.
+const OperationRow = memo(function OperationRow({ op, index, virtual, chosen, focused, multi, picked, style, onActivate }: RowProps) {
+  const classes = ['operation-row'];
+  if (virtual) classes.push('virtual');
+  if (chosen) classes.push('selected');
+  if (focused) classes.push('focused');
+  return (
+    <div
+      role="option"
+      aria-selected={chosen}
+      data-row={index}
+      data-testid="operation-row"
+      className={classes.join(' ')}
+      style={style}
+      onClick={() => onActivate(index)}
+    >
+      {multi && <Checkbox checked={picked} tabIndex={-1} aria-label={`Pick ${op.method} ${op.path}`} />}
+      <span className="method-tag method-pill" style={{ background: explorerMethodColor(op.method) }}>
+        {op.method}
+      </span>
+      <div className="operation-row-text">
+        <span className="operation-path-line">
+          <span className="operation-path" title={op.path}>
+            {op.path}
+          </span>
+          {op.issues.length > 0 && (
+            <span className="operation-warning" role="img" aria-label="Has validation warnings" title="Has validation warnings">
+              {'\u26a0'}
+            </span>
+          )}
+        </span>
+        {op.summary != null && <span className="operation-summary">{op.summary}</span>}
+      </div>
+    </div>
+  );
+});
