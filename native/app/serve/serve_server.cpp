@@ -31,6 +31,12 @@ void respondJson(SoupServerMessage* msg, const nlohmann::ordered_json& body) {
                                    text.size());
 }
 
+// What a call answers the page: {"ok": true, "value": ...} or {"ok": false, "error": "..."}.
+nlohmann::ordered_json callReply(const Result<nlohmann::ordered_json>& result) {
+  return result ? nlohmann::ordered_json{{"ok", true}, {"value", result.value()}}
+                : nlohmann::ordered_json{{"ok", false}, {"error", result.message()}};
+}
+
 std::string_view headerOrEmpty(SoupMessageHeaders* headers, const char* name) {
   const char* value = soup_message_headers_get_one(headers, name);
   return value == nullptr ? std::string_view() : std::string_view(value);
@@ -212,10 +218,7 @@ struct ServeServer::Impl {
           nullptr, G_PRIORITY_DEFAULT,
           [](gpointer pending) -> gboolean {
             auto* delivery = static_cast<Delivery*>(pending);
-            const auto& r = *delivery->outcome;
-            respondJson(delivery->msg,
-                        r ? nlohmann::ordered_json{{"ok", true}, {"value", r.value()}}
-                          : nlohmann::ordered_json{{"ok", false}, {"error", r.message()}});
+            respondJson(delivery->msg, callReply(*delivery->outcome));
             soup_server_message_unpause(delivery->msg);
             return G_SOURCE_REMOVE;
           },
@@ -242,8 +245,7 @@ struct ServeServer::Impl {
     const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
     auto stored = upload(name, std::string_view(data, size));
     g_bytes_unref(bytes);
-    respondJson(msg, stored ? nlohmann::ordered_json{{"ok", true}, {"value", stored.value()}}
-                            : nlohmann::ordered_json{{"ok", false}, {"error", stored.message()}});
+    respondJson(msg, callReply(stored));
   }
 
   void openEventStream(SoupServerMessage* msg) {

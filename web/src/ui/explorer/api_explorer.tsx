@@ -328,7 +328,7 @@ function OperationList({ operations, search, multi, picked, selectedKey, onToggl
   activateNow.current = activate;
   const onActivate = useCallback((index: number) => activateNow.current(index), []);
 
-  const row = (op: SpecOperation, index: number, style?: React.CSSProperties) => {
+  const row = (op: SpecOperation, index: number, start?: number) => {
     const key = operationKey(op);
     return (
       <OperationRow
@@ -340,7 +340,7 @@ function OperationList({ operations, search, multi, picked, selectedKey, onToggl
         focused={index === focused}
         multi={multi}
         picked={picked.has(key)}
-        style={style}
+        start={start}
         onActivate={onActivate}
       />
     );
@@ -361,7 +361,7 @@ function OperationList({ operations, search, multi, picked, selectedKey, onToggl
       {virtual ? (
         <div style={{ height: virtualizer.getTotalSize(), position: 'relative' }}>
           {virtualizer.getVirtualItems().map((item) =>
-            row(operations[item.index]!, item.index, { transform: `translateY(${item.start}px)`, height: ROW_HEIGHT }),
+            row(operations[item.index]!, item.index, item.start),
           )}
         </div>
       ) : (
@@ -379,13 +379,14 @@ interface RowProps {
   focused: boolean;
   multi: boolean;
   picked: boolean;
-  style: React.CSSProperties | undefined;
+  /** Where a row of the virtual list sits; absent in the plain list. */
+  start: number | undefined;
   onActivate(index: number): void;
 }
 
 // Plain marks rather than tags, tooltips and text components: a key typed in the search box
 // brings a screenful of new rows, and each such component mounted cost a frame's worth.
-const OperationRow = memo(function OperationRow({ op, index, virtual, chosen, focused, multi, picked, style, onActivate }: RowProps) {
+const OperationRow = memo(function OperationRow({ op, index, virtual, chosen, focused, multi, picked, start, onActivate }: RowProps) {
   const classes = ['operation-row'];
   if (virtual) classes.push('virtual');
   if (chosen) classes.push('selected');
@@ -397,7 +398,7 @@ const OperationRow = memo(function OperationRow({ op, index, virtual, chosen, fo
       data-row={index}
       data-testid="operation-row"
       className={classes.join(' ')}
-      style={style}
+      style={start == null ? undefined : { transform: `translateY(${start}px)`, height: ROW_HEIGHT }}
       onClick={() => onActivate(index)}
     >
       {multi && <Checkbox checked={picked} tabIndex={-1} aria-label={`Pick ${op.method} ${op.path}`} />}
