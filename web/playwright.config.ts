@@ -8,7 +8,9 @@ export default defineConfig({
   outputDir: './test-results/e2e-artifacts',
   fullyParallel: false,
   workers: 1,
-  retries: 0,
+  // In CI a case that fails is run once more: a failure on both tries still fails the run, and
+  // the report marks a case that passed only on its second try as flaky.
+  retries: process.env.CI ? 1 : 0,
   timeout: 60_000,
   expect: { timeout: 10_000 },
   reporter: [['list'], ['junit', { outputFile: 'test-results/e2e-junit.xml' }]],
