@@ -26,12 +26,26 @@ void RunProgressFeed::stop() {
   interval_.cancel();
 }
 
+std::size_t RunProgressFeed::resultsHeld(const std::vector<engine::RunSummary>& summaries) const {
+  std::size_t held = 0;
+  for (const auto& summary : summaries) {
+    const auto it = sentByIteration_.find(summary.iteration);
+    const std::size_t sent = it == sentByIteration_.end() ? 0 : it->second;
+    held += sent;
+    // Skipped requests at an iteration's end are never reported on their own, so the page
+    // may miss an iteration's tail; what follows it is sent again in order.
+    if (sent < summary.results.size()) break;
+  }
+  return held;
+}
+
 void RunProgressFeed::flush() {
   const std::size_t count = pending_["results"].size();
   events_.emit("runner/progress",
                model::ordered_json{
                    {"runId", runId_}, {"summary", std::move(pending_)}, {"resultsFrom", sent_}});
   sent_ += count;
+  sentByIteration_[iteration_] = sent_;
   pending_ = model::ordered_json();
   hasPending_ = false;
   interval_.cancel();

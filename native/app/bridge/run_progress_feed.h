@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bridge/event_sink.h"
 #include "engine/collection_runner.h"
@@ -25,8 +27,11 @@ class RunProgressFeed : public std::enable_shared_from_this<RunProgressFeed> {
   RunProgressFeed(std::string runId, store::Executor& executor, EventSink& events);
 
   void report(const engine::RunSummary& summary);
-  // The run ended: nothing more goes out (its final summaries carry every result).
+  // The run ended: nothing more goes out (its final summaries carry the results not sent).
   void stop();
+  // How many of the run's results, its iterations one after the other, the page holds from the
+  // start without a gap: what the closing event need not send again.
+  [[nodiscard]] std::size_t resultsHeld(const std::vector<engine::RunSummary>& summaries) const;
 
  private:
   void flush();
@@ -38,6 +43,7 @@ class RunProgressFeed : public std::enable_shared_from_this<RunProgressFeed> {
   // The iteration whose results are being reported and how many of them went out.
   int iteration_ = -1;
   std::size_t sent_ = 0;
+  std::map<int, std::size_t> sentByIteration_;
   // Built from the latest report: the counters with the results not sent yet.
   model::ordered_json pending_;
   bool hasPending_ = false;

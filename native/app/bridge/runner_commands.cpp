@@ -15,13 +15,19 @@ namespace vorlent::bridge {
 namespace {
 
 // The run as one: the page shows this summary and says this notice, nothing it works out itself.
+// The results the progress events already brought are not sent again: on a run of thousands
+// the page would read them all a second time at the very moment it draws the summary.
 Json finishedEvent(const std::string& runId, const std::vector<engine::RunSummary>& summaries,
-                   int iterations) {
+                   int iterations, std::size_t resultsHeld) {
   const auto combined = engine::combineRunSummaries(summaries, iterations);
-  if (!combined) return Json{{"runId", runId}, {"summary", nullptr}, {"notice", nullptr}};
+  if (!combined) {
+    return Json{{"runId", runId}, {"summary", nullptr}, {"resultsFrom", 0}, {"notice", nullptr}};
+  }
   const auto notice = engine::runNotice(*combined, iterations, static_cast<int>(summaries.size()));
+  const std::size_t from = std::min(resultsHeld, combined->results.size());
   return Json{{"runId", runId},
-              {"summary", engine::toJson(*combined)},
+              {"summary", engine::toJson(*combined, from)},
+              {"resultsFrom", from},
               {"notice", {{"level", notice.level}, {"text", notice.text}}}};
 }
 
@@ -68,7 +74,6 @@ void RunnerCommands::registerCommands(CommandTable& table) {
               config.cancellation = std::make_shared<engine::RunCancellation>();
               const std::string runId = model::newId();
               running_[runId] = config.cancellation;
-              // Started on the next turn of the loop, so the page has the id before any event.
               auto feed = std::make_shared<RunProgressFeed>(runId, executor_, events_);
               // Started on the next turn of the loop, so the page has the id before any event.
               executor_.post([this, runId, feed, config = std::move(config)] {
@@ -78,7 +83,8 @@ void RunnerCommands::registerCommands(CommandTable& table) {
                      iterations = config.iterations](std::vector<engine::RunSummary> summaries) {
                       feed->stop();
                       running_.erase(runId);
-                      events_.emit("runner/finished", finishedEvent(runId, summaries, iterations));
+                      events_.emit("runner/finished", finishedEvent(runId, summaries, iterations,
+                                                                    feed->resultsHeld(summaries)));
                     });
               });
               return Json{{"runId", runId}};

@@ -2,18 +2,20 @@
 
 #include <algorithm>
 #include <charconv>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <ostream>
 #include <set>
 #include <system_error>
 #include <unordered_map>
 
 #include "cli/convert_command.h"
-#include "cli/loop_executor.h"
 #include "cli/run_reports.h"
+#include "cli/transport_executor.h"
 #include "engine/collection_runner.h"
 #include "platform/file_commands.h"
 #include "secrets/classify.h"
@@ -420,38 +422,68 @@ int runCollectionCommand(const RunOptions& options, std::ostream& out, std::ostr
   config.recordHistory = false;
   config.keepResponseBodies = false;
 
-  // Shared with the stop handed out below, which may outlive the run.
-  const auto loop = std::make_shared<LoopExecutor>();
-  LoopExecutor& executor = *loop;
+  // The stop handed out below may come from another thread at any time, the run over or not;
+  // it reaches the transport only while there is one.
+  struct StopTarget {
+    std::mutex mutex;
+    transport::Transport* transport = nullptr;
+  };
+  const auto stopTarget = std::make_shared<StopTarget>();
   config.cancellation = std::make_shared<engine::RunCancellation>();
   if (context.onInterrupt) {
     context.onInterrupt(
-        [weak = std::weak_ptr<LoopExecutor>(loop), cancellation = config.cancellation] {
-          if (const auto running = weak.lock()) {
-            running->post([cancellation] { cancellation->cancel(); });
+        [weak = std::weak_ptr<StopTarget>(stopTarget), cancellation = config.cancellation] {
+          const auto target = weak.lock();
+          if (!target) return;
+          const std::lock_guard lock(target->mutex);
+          if (target->transport != nullptr) {
+            target->transport->post([cancellation] { cancellation->cancel(); });
           }
         });
   }
   auto app = store::createAppStore();
   std::optional<std::vector<engine::RunSummary>> summaries;
   {
-    transport::Transport transport(
-        {transport::Profile::Desktop, {}, {}, secrets::isCredentialHeader});
+    std::mutex finishedMutex;
+    std::condition_variable finishedChanged;
+    auto transport = std::make_unique<transport::Transport>(transport::TransportConfig{
+        transport::Profile::Desktop, {}, {}, secrets::isCredentialHeader});
+    {
+      const std::lock_guard lock(stopTarget->mutex);
+      stopTarget->transport = transport.get();
+    }
+    TransportExecutor executor(*transport);
     engine::CollectionRunner runner(
         *app.store, executor,
         [&transport](transport::SendRequestOptions request, engine::ReplyCallback done) {
-          return transport.send(std::move(request), std::move(done));
+          return transport->send(std::move(request), std::move(done));
         });
     const bool progress = context.terminal && has("cli");
-    runner.runCollection(
-        config,
-        [&](const engine::RunSummary& summary) {
-          if (progress && !summary.results.empty()) {
-            out << progressLine(summary.results.back(), scrub) << "\n" << std::flush;
-          }
-        },
-        [&](std::vector<engine::RunSummary> done) { summaries = std::move(done); });
-    executor.runUntil([&] { return summaries.has_value(); });
+    // Everything from here runs on the transport's thread until the run is done.
+    transport->post([&] {
+      runner.runCollection(
+          config,
+          [&](const engine::RunSummary& summary) {
+            if (progress && !summary.results.empty()) {
+              out << progressLine(summary.results.back(), scrub) << "\n" << std::flush;
+            }
+          },
+          [&](std::vector<engine::RunSummary> done) {
+            const std::lock_guard lock(finishedMutex);
+            summaries = std::move(done);
+            finishedChanged.notify_one();
+          });
+    });
+    {
+      std::unique_lock lock(finishedMutex);
+      finishedChanged.wait(lock, [&] { return summaries.has_value(); });
+    }
+    {
+      const std::lock_guard lock(stopTarget->mutex);
+      stopTarget->transport = nullptr;
+    }
+    // The thread is joined before the runner and the store it used go.
+    transport.reset();
   }
 
   RunReport report;

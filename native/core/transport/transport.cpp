@@ -1,9 +1,11 @@
 #include "transport/transport.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -24,20 +26,57 @@ struct Core {
   // thread like every other.
   std::vector<std::pair<Done, model::ResponseRecord>> ready;
   std::vector<std::uint64_t> aborts;
+  std::vector<std::pair<Clock::time_point, std::function<void()>>> tasks;
   bool stopping = false;
+  std::atomic<std::thread::id> ioThread;
   std::uint64_t nextId = 1;
   curl::MultiHandle multi;
   ExchangeSettings settings;
 
-  void wake() { curl_multi_wakeup(multi.get()); }
+  // The I/O thread looks at what was handed over before it waits, so it needs no wake-up call
+  // for work it gave itself.
+  void wake() {
+    if (std::this_thread::get_id() != ioThread.load()) curl_multi_wakeup(multi.get());
+  }
+  [[nodiscard]] bool hasWork() {
+    const std::lock_guard lock(mutex);
+    return !incoming.empty() || !ready.empty() || !aborts.empty() || !tasks.empty() || stopping;
+  }
 };
 
 namespace {
 
 constexpr int kIdlePollMs = 1000;
 
+// Posted tasks by due time; a multimap keeps those due together in the order they came.
+using Timers = std::multimap<Clock::time_point, std::function<void()>>;
+
+void runDueTasks(Core& core, Timers& timers) {
+  {
+    std::vector<std::pair<Clock::time_point, std::function<void()>>> posted;
+    {
+      const std::lock_guard lock(core.mutex);
+      posted.swap(core.tasks);
+    }
+    for (auto& [due, task] : posted) timers.emplace(due, std::move(task));
+  }
+  // Only what was due on entry: a task that posts another at once must not keep the loop from
+  // the network.
+  const auto now = Clock::now();
+  while (!timers.empty() && timers.begin()->first <= now) {
+    auto task = std::move(timers.begin()->second);
+    timers.erase(timers.begin());
+    try {
+      task();
+    } catch (...) {  // NOLINT(bugprone-empty-catch): the caller's failure is not ours to report
+    }
+  }
+}
+
 void run(Core& core) {
+  core.ioThread.store(std::this_thread::get_id());
   std::unordered_map<std::uint64_t, std::unique_ptr<Exchange>> active;
+  Timers timers;
   const auto finish = [&](std::uint64_t id, model::ResponseRecord reply) {
     const auto it = active.find(id);
     if (it == active.end()) return;
@@ -47,6 +86,7 @@ void run(Core& core) {
   };
 
   for (;;) {
+    runDueTasks(core, timers);
     std::vector<std::pair<std::uint64_t, std::unique_ptr<Exchange>>> incoming;
     std::vector<std::pair<Done, model::ResponseRecord>> ready;
     std::vector<std::uint64_t> aborts;
@@ -111,12 +151,15 @@ void run(Core& core) {
     long curlTimeout = -1;
     curl_multi_timeout(core.multi.get(), &curlTimeout);
     long waitMs = curlTimeout < 0 ? kIdlePollMs : std::min<long>(curlTimeout, kIdlePollMs);
+    if (!timers.empty() && (!nextDeadline || timers.begin()->first < *nextDeadline)) {
+      nextDeadline = timers.begin()->first;
+    }
     if (nextDeadline) {
       const auto untilDeadline =
           std::chrono::duration_cast<std::chrono::milliseconds>(*nextDeadline - now).count() + 1;
       waitMs = std::min<long>(waitMs, static_cast<long>(untilDeadline));
     }
-    if (waitMs > 0)
+    if (waitMs > 0 && !core.hasWork())
       curl_multi_poll(core.multi.get(), nullptr, 0, static_cast<int>(waitMs), nullptr);
   }
 }
@@ -190,6 +233,15 @@ model::ResponseRecord Transport::sendBlocking(SendRequestOptions options) {
   send(std::move(options),
        [&promise](model::ResponseRecord reply) { promise.set_value(std::move(reply)); });
   return future.get();
+}
+
+void Transport::post(std::function<void()> task, std::chrono::milliseconds delay) {
+  {
+    const std::lock_guard lock(core_->mutex);
+    if (core_->stopping) return;
+    core_->tasks.emplace_back(detail::Clock::now() + delay, std::move(task));
+  }
+  core_->wake();
 }
 
 Profile Transport::profile() const {

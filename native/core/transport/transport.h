@@ -3,6 +3,7 @@
 // The desktop transport: every exchange runs on libcurl, driven by one multi handle on the
 // transport's own I/O thread, so connections are reused across sends and the caller's thread
 // never blocks on the network.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -70,6 +71,13 @@ class Transport {
   // Waits for the reply; for the CLI and tests. Never from inside a `done` callback, which runs
   // on the thread that would have to produce the reply.
   model::ResponseRecord sendBlocking(SendRequestOptions options);
+
+  // Runs `task` on the I/O thread once `delay` has passed; tasks due together run in the order
+  // they were posted. A caller that does all its work here (a command-line run) never hands a
+  // reply over to another thread, which on a loopback server costs more than the exchange.
+  // Tasks still waiting when the transport goes are dropped, not run. May be called from any
+  // thread, the I/O thread included.
+  void post(std::function<void()> task, std::chrono::milliseconds delay = {});
 
   // The profile the transport was configured with, for callers that check a URL first.
   [[nodiscard]] Profile profile() const;

@@ -379,6 +379,10 @@ TEST_F(EngineCommandsTest, CollectionRunsReportThroughEvents) {
   EXPECT_EQ(summary.at("status"), "failed");
   EXPECT_EQ(summary.at("completedRequests"), 1);
   EXPECT_EQ(summary.at("failedRequests"), 1);
+  // The first result came with the progress event; the end brings only the second.
+  EXPECT_EQ(finished->second.at("resultsFrom"), 1);
+  ASSERT_EQ(summary.at("results").size(), 1U);
+  EXPECT_EQ(summary.at("results")[0].at("requestId"), "b");
   EXPECT_EQ(app.store->get<store::HistorySlice>().state().entries.size(), 2U);
 
   // A run stopped before its first turn skips everything.

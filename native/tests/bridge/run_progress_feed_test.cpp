@@ -97,5 +97,32 @@ TEST_F(RunProgressFeedTest, NothingGoesOutAfterTheRunEnded) {
   EXPECT_EQ(sink.progress.size(), 1U);
 }
 
+// What the closing event may leave out: the results the page holds from the run's start. An
+// iteration whose skipped tail was never reported cuts the prefix there, even when later
+// iterations went out.
+TEST_F(RunProgressFeedTest, ThePageHoldsTheResultsSentWithoutAGap) {
+  const auto summaryOf = [](int iteration, std::vector<std::string> ids) {
+    engine::RunSummary out;
+    out.iteration = iteration;
+    for (auto& id : ids) {
+      engine::RequestResult result;
+      result.requestId = std::move(id);
+      out.results.push_back(std::move(result));
+    }
+    return out;
+  };
+  EXPECT_EQ(feed->resultsHeld({summaryOf(1, {"a", "b"})}), 0U) << "nothing sent yet";
+  finish("a");
+  finish("b");  // waits for the interval
+  EXPECT_EQ(feed->resultsHeld({summaryOf(1, {"a", "b"})}), 1U) << "the second is still pending";
+  executor.advance(RunProgressFeed::kInterval);
+  EXPECT_EQ(feed->resultsHeld({summaryOf(1, {"a", "b"})}), 2U);
+  // Iteration 1 ended with a skipped request the page never saw; iteration 2 went out whole.
+  finish("a", 2);
+  executor.advance(RunProgressFeed::kInterval);
+  EXPECT_EQ(feed->resultsHeld({summaryOf(1, {"a", "b", "skipped"}), summaryOf(2, {"a"})}), 2U);
+  EXPECT_EQ(feed->resultsHeld({summaryOf(1, {"a", "b"}), summaryOf(2, {"a"})}), 3U);
+}
+
 }  // namespace
 }  // namespace vorlent::bridge

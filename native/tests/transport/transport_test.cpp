@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -768,6 +770,49 @@ TEST(TransportLifetime, PendingSendsAreCancelledWhenTheTransportGoes) {
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(error, "Request cancelled");
   handle.abort();  // the transport is gone: nothing happens
+}
+
+// A caller that lives on the I/O thread: tasks run there in due order, a send made from a task
+// and a reply that posts the next one need no other thread, and what is left when the transport
+// goes is dropped.
+TEST(TransportTasks, RunOnTheIoThreadInDueOrderAndChainSends) {
+  std::vector<std::string> seen;  // touched only on the I/O thread until `finished`
+  std::promise<void> finished;
+  std::atomic<int> ranAfterTheEnd{0};
+  {
+    Transport transport(quietConfig());
+    std::thread::id ioThread;
+    transport.post([&] { seen.push_back("late"); }, std::chrono::milliseconds(30));
+    transport.post([&] {
+      ioThread = std::this_thread::get_id();
+      seen.push_back("first");
+    });
+    transport.post([&] { seen.push_back("second"); });
+    // Three sends one after the other, each started from the previous one's reply.
+    std::function<void(int)> chain = [&](int left) {
+      transport.send(request(TestServer::get().url("/echo?n=" + std::to_string(left))),
+                     [&, left](model::ResponseRecord reply) {
+                       seen.push_back((std::this_thread::get_id() == ioThread ? "reply " : "x ") +
+                                      std::to_string(reply.metadata.status));
+                       if (left > 1) {
+                         transport.post([&chain, left] { chain(left - 1); });
+                       } else {
+                         transport.post([&] { finished.set_value(); },
+                                        std::chrono::milliseconds(40));
+                       }
+                     });
+    };
+    transport.post([&] { chain(3); });
+    ASSERT_EQ(finished.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    transport.post([&] { ++ranAfterTheEnd; }, std::chrono::hours(1));
+  }
+  // The delayed task lands among the replies wherever the network put them.
+  const auto late = std::find(seen.begin(), seen.end(), "late");
+  ASSERT_NE(late, seen.end());
+  seen.erase(late);
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"first", "second", "reply 200", "reply 200", "reply 200"}));
+  EXPECT_EQ(ranAfterTheEnd, 0);
 }
 
 TEST_F(TransportTest, OptionsFromThePageThatDoNotReadEndAsErrorReplies) {

@@ -46,6 +46,66 @@ TEST(ReadWorkspace, RoundTripKeepsIdsOrderAndContents) {
                             {"empty", ""}}));
 }
 
+// A team-sized workspace, written whole and read back: nothing renamed, reordered or lost
+// among 10,151 files, and a second write of it changes no file.
+TEST(ReadWorkspace, TenThousandRequestsInFiftyFoldersAndAHundredEnvironmentsReadBackAsWritten) {
+  TempDir dir;
+  std::vector<model::Collection> collections;
+  int n = 0;
+  for (int c = 0; c < 5; ++c) {
+    model::Collection collection;
+    collection.id = "collection-" + std::to_string(c);
+    collection.name = "Service " + std::to_string(c);
+    for (int f = 0; f < 10; ++f) {
+      model::Folder folder;
+      folder.id = collection.id + "-folder-" + std::to_string(f);
+      // Names out of sorting order, so a reader that listed the directory would reorder them.
+      folder.name = "Area " + std::to_string(9 - f);
+      for (int r = 0; r < 200; ++r, ++n) {
+        auto request = testing::simpleRequest("request-" + std::to_string(n),
+                                              "Get item " + std::to_string(199 - r),
+                                              "{{baseUrl}}/items/" + std::to_string(n));
+        request.request.method = r % 3 == 0 ? "POST" : "GET";
+        request.request.headers.push_back({"Accept", "application/json", true, {}});
+        if (r % 3 == 0) {
+          request.request.bodyType = "json";
+          request.request.body.json = R"({"count": )" + std::to_string(r) + "}";
+        }
+        folder.items.emplace_back(std::move(request));
+      }
+      collection.items.emplace_back(std::move(folder));
+    }
+    collections.push_back(std::move(collection));
+  }
+  std::vector<model::Environment> environments;
+  for (int e = 0; e < 100; ++e) {
+    model::Environment environment;
+    environment.id = "environment-" + std::to_string(e);
+    environment.name = "Stage " + std::to_string(99 - e);
+    for (int v = 0; v < 20; ++v) {
+      environment.variables.set("VAR_" + std::to_string(v),
+                                "value " + std::to_string(e) + "/" + std::to_string(v));
+    }
+    environments.push_back(std::move(environment));
+  }
+  ASSERT_TRUE(writeWorkspaceInto(collections, environments, dir.str(), "Team").success);
+
+  const ReadResult read = readWorkspace(dir.str());
+  ASSERT_TRUE(read.success) << read.error;
+  EXPECT_EQ(read.counts.requests, 10'000);
+  EXPECT_EQ(testing::asJson(read.collections), testing::asJson(collections));
+  ASSERT_EQ(read.environments.size(), environments.size());
+  for (std::size_t e = 0; e < environments.size(); ++e) {
+    EXPECT_EQ(read.environments[e].id, environments[e].id);
+    EXPECT_EQ(read.environments[e].name, environments[e].name);
+    EXPECT_EQ(model::flatten(read.environments[e].variables),
+              model::flatten(environments[e].variables));
+  }
+  const auto again = writeWorkspaceInto(collections, environments, dir.str(), "Team");
+  ASSERT_TRUE(again.success);
+  EXPECT_EQ(again.counts.filesWritten, 0);
+}
+
 TEST(ReadWorkspace, TheCommittedFolderReadsAsTheStoreThatWroteIt) {
   const ReadResult read = readWorkspace(testing::expectedFolder().string());
   ASSERT_TRUE(read.success);

@@ -6,7 +6,7 @@ import { listen } from '../../bridge/events';
 import { errorText } from '../../bridge/host_ipc';
 import type { Collection, EventPayloads, TreeItem } from '../../generated/wire';
 import { useAppSelector } from '../../state/hooks';
-import { formatRunDuration, mergeProgress, runProgress } from './run_logic';
+import { closingResults, formatRunDuration, mergeProgress, runProgress } from './run_logic';
 
 const countRequests = (items: readonly TreeItem[]): number =>
   items.reduce((total, item) => total + ('items' in item ? countRequests(item.items) : 1), 0);
@@ -136,15 +136,21 @@ export function RunDialog({ collection, onClose }: { collection: Collection; onC
   // until then they wait here, and the answer plays the ones of its run.
   const early = useRef<Array<{ event: 'progress' | 'finished'; payload: unknown }> | null>(null);
 
-  const onProgress = ({ summary, resultsFrom }: EventPayloads['runner/progress']) =>
-    setCurrent((previous) => {
-      if (previous != null && previous.iteration !== summary.iteration) setFinished((list) => [...list, previous]);
-      return mergeProgress(previous, summary, resultsFrom);
-    });
-  const onFinished = ({ summary, notice }: EventPayloads['runner/finished']) => {
+  // What the events brought so far, kept apart from the rendered state: the closing event comes
+  // right after the last progress event, before a render has taken that one in.
+  const streamed = useRef<{ finished: RunSummary[]; current: RunSummary | null }>({ finished: [], current: null });
+  const onProgress = ({ summary, resultsFrom }: EventPayloads['runner/progress']) => {
+    const before = streamed.current;
+    const done = before.current != null && before.current.iteration !== summary.iteration ? [...before.finished, before.current] : before.finished;
+    streamed.current = { finished: done, current: mergeProgress(before.current, summary, resultsFrom) };
+    setFinished(done);
+    setCurrent(streamed.current.current);
+  };
+  const onFinished = ({ summary, resultsFrom, notice }: EventPayloads['runner/finished']) => {
     runIdRef.current = null;
     if (notice != null) void message[notice.level](notice.text);
-    setPhase({ kind: 'result', summary });
+    const { finished: done, current: last } = streamed.current;
+    setPhase({ kind: 'result', summary: summary == null ? null : { ...summary, results: closingResults(done, last, resultsFrom, summary.results) } });
   };
   const handlers = useRef({ onProgress, onFinished });
   handlers.current = { onProgress, onFinished };
@@ -176,6 +182,7 @@ export function RunDialog({ collection, onClose }: { collection: Collection; onC
 
   const start = () => {
     early.current = [];
+    streamed.current = { finished: [], current: null };
     setFinished([]);
     setCurrent(null);
     setPhase({ kind: 'running', runId: null, stopping: false });

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { RunSummary } from '../../generated/wire';
-import { formatRunDuration, mergeProgress, runProgress } from './run_logic';
+import { closingResults, formatRunDuration, mergeProgress, runProgress } from './run_logic';
 
 function summary(over: Partial<RunSummary>): RunSummary {
   return {
@@ -53,6 +53,19 @@ describe('progress events carrying only new results', () => {
     // An event played twice (kept while the run's id was unknown) does not double a result.
     expect(ids(mergeProgress(current, summary({ results: [result('c')] }), 2))).toEqual(['a', 'b', 'c']);
     expect(ids(mergeProgress(current, summary({ results: [result('a')], iteration: 2 }), 0))).toEqual(['a']);
+  });
+
+  it.each([
+    ['nothing streamed', [], null, 0, ['a', 'b'], ['a', 'b']],
+    ['all streamed', [], ['a', 'b'], 2, [], ['a', 'b']],
+    ['the last one pending', [], ['a'], 1, ['b'], ['a', 'b']],
+    // Iteration 1 lost its skipped tail; iteration 2 is sent again after it.
+    ['a gap in an earlier iteration', [['a']], ['a'], 1, ['s', 'a'], ['a', 's', 'a']],
+    ['every iteration streamed', [['a', 'b']], ['a', 'b'], 4, [], ['a', 'b', 'a', 'b']],
+  ] as const)('puts the closing results after the streamed ones: %s', (_, before, now, from, rest, expected) => {
+    const done = before.map((list, i) => summary({ iteration: i + 1, results: list.map(result) }));
+    const current = now == null ? null : summary({ iteration: before.length + 1, results: now.map(result) });
+    expect(closingResults(done, current, from, rest.map(result)).map((r) => r.requestId)).toEqual(expected);
   });
 });
 

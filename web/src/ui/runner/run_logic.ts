@@ -1,4 +1,4 @@
-import type { RunSummary } from '../../generated/wire';
+import type { RequestResult, RunSummary } from '../../generated/wire';
 
 /** What the dialog shows while a run goes on: progress in percent and the counters so far. */
 export interface RunProgress {
@@ -31,6 +31,16 @@ export function runProgress(finished: readonly RunSummary[], current: RunSummary
 export function mergeProgress(previous: RunSummary | null, summary: RunSummary, resultsFrom: number): RunSummary {
   if (previous == null || previous.iteration !== summary.iteration || resultsFrom === 0) return summary;
   return { ...summary, results: previous.results.slice(0, resultsFrom).concat(summary.results) };
+}
+
+/**
+ * Every result of a run at its end: the closing event leaves out the first `resultsFrom`, which
+ * the progress events brought (the iterations' results one after the other), and sends the rest.
+ */
+export function closingResults(finished: readonly RunSummary[], current: RunSummary | null, resultsFrom: number, rest: readonly RequestResult[]): RequestResult[] {
+  if (resultsFrom === 0) return [...rest];
+  const streamed = finished.flatMap((s) => s.results).concat(current?.results ?? []);
+  return streamed.slice(0, resultsFrom).concat(rest);
 }
 
 export function formatRunDuration(ms: number | null | undefined): string {
