@@ -1,5 +1,8 @@
 #include "bridge/spec_commands.h"
 
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <utility>
 
 #include "model/request.h"
@@ -34,6 +37,24 @@ Result<specs::SpecText> loadSource(const Args& args, transport::Transport& trans
   if (from == "url")
     return specs::fetchSpecFromUrl(transport, args.has("url") ? args.text("url") : "");
   return Result<specs::SpecText>::failure("Unknown source: " + from);
+}
+
+// What makes a preview valid for an import: the same arguments and, for a file, the same size
+// and change time. A URL is fetched again, since what it serves may have changed.
+std::optional<std::string> previewKey(const Args& args) {
+  const std::string from = args.text("from");
+  std::string key = from + '\n' + (args.has("displayName") ? args.text("displayName") : "") + '\n' +
+                    (args.boolean("convertSwagger") ? "swagger" : "") + '\n';
+  if (from == "paste") return key + (args.has("text") ? args.text("text") : "");
+  if (from != "file" || !args.has("path")) return std::nullopt;
+  const std::filesystem::path path = args.text("path");
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec) return std::nullopt;
+  const auto changed = std::filesystem::last_write_time(path, ec);
+  if (ec) return std::nullopt;
+  return key + path.string() + '\n' + std::to_string(size) + '\n' +
+         std::to_string(changed.time_since_epoch().count());
 }
 
 specs::ImportPreview preview(const Args& args, const specs::SpecText& source) {
@@ -126,6 +147,27 @@ void SpecCommands::withIndex(const Args& args, Reply reply,
   });
 }
 
+void SpecCommands::keepPreview(std::optional<std::string> key,
+                               std::shared_ptr<specs::ImportPreview> preview) {
+  const std::lock_guard lock(keptMutex_);
+  // Only one is kept: a new preview replaces the last, and one without a key frees it.
+  if (!key || !preview->index) {
+    keptKey_.clear();
+    kept_.reset();
+    return;
+  }
+  keptKey_ = std::move(*key);
+  kept_ = std::move(preview);
+}
+
+std::shared_ptr<specs::ImportPreview> SpecCommands::takePreview(
+    const std::optional<std::string>& key) {
+  const std::lock_guard lock(keptMutex_);
+  if (!key || !kept_ || *key != keptKey_) return nullptr;
+  keptKey_.clear();
+  return std::exchange(kept_, nullptr);
+}
+
 void SpecCommands::registerCommands(CommandTable& table) {
   table.addAsync("spec_validate_text", {{"text", ArgType::Text}},
                  [this](const Args& args, Reply reply) {
@@ -145,19 +187,26 @@ void SpecCommands::registerCommands(CommandTable& table) {
         reply(Result<Json>::failure(source.message()));
         return;
       }
-      reply(specs::previewJson(preview(copy, *source)));
+      auto key = previewKey(copy);
+      auto result = std::make_shared<specs::ImportPreview>(preview(copy, *source));
+      reply(specs::previewJson(*result));
+      keepPreview(std::move(key), std::move(result));
     });
   });
 
   table.addAsync("spec_import", sourceArgs(), [this](const Args& args, Reply reply) {
     runOffThread([this, all = args.all(), reply = std::move(reply)]() mutable {
       Args copy(all);
-      auto source = loadSource(copy, transport_);
-      if (!source) {
-        reply(Result<Json>::failure(source.message()));
-        return;
+      auto kept = takePreview(previewKey(copy));
+      if (!kept) {
+        auto source = loadSource(copy, transport_);
+        if (!source) {
+          reply(Result<Json>::failure(source.message()));
+          return;
+        }
+        kept = std::make_shared<specs::ImportPreview>(preview(copy, *source));
       }
-      auto result = preview(copy, *source);
+      specs::ImportPreview& result = *kept;
       if (!result.index) {
         reply(Result<Json>::failure(result.error.value_or("No valid spec to import")));
         return;

@@ -10,6 +10,7 @@
 
 #include "bridge/command_table.h"
 #include "specs/index_files.h"
+#include "specs/spec_import.h"
 #include "store/executor.h"
 #include "store/store.h"
 #include "transport/transport.h"
@@ -51,6 +52,10 @@ class SpecCommands {
   // The index path of a spec known to the slice; call on the store thread.
   [[nodiscard]] std::optional<std::string> indexPathOf(const std::string& specId) const;
   void withIndex(const Args& args, Reply reply, std::function<Result<Json>(const Json&)> use);
+  // The import that follows a preview of the same document takes the preview's index instead
+  // of reading and indexing the document again.
+  void keepPreview(std::optional<std::string> key, std::shared_ptr<specs::ImportPreview> preview);
+  std::shared_ptr<specs::ImportPreview> takePreview(const std::optional<std::string>& key);
 
   store::Store& store_;
   store::Executor& executor_;
@@ -62,6 +67,9 @@ class SpecCommands {
     std::thread thread;
     std::shared_ptr<std::atomic<bool>> done;
   };
+  std::mutex keptMutex_;
+  std::string keptKey_;
+  std::shared_ptr<specs::ImportPreview> kept_;
   std::mutex workersMutex_;
   std::vector<Worker> workers_;
 };

@@ -129,6 +129,48 @@ TEST_F(SpecCommandsTest, ImportThenBrowseSearchAndRender) {
   EXPECT_EQ(call("spec_load_index", {{"id", "unknown"}}).message(), "Failed to load spec index");
 }
 
+// The import after a preview takes the previewed index when the document is the one previewed,
+// and reads it again when anything about it changed.
+TEST_F(SpecCommandsTest, AnImportAfterAPreviewOfTheSameDocumentTakesThePreviewedIndex) {
+  const auto spec = [](const std::string& title) {
+    return "openapi: 3.0.3\ninfo: {title: " + title +
+           ", version: '1'}\npaths:\n  /a:\n    get:\n      responses: {'200': {description: "
+           "ok}}\n";
+  };
+  const auto file = dir_ / "api.yaml";
+  const auto write = [&](const std::string& text) { std::ofstream(file) << text; };
+  const Json fromFile = {{"from", "file"}, {"path", file.string()}};
+  const auto importedName = [&](const Json& args) {
+    auto imported = call("spec_import", args);
+    EXPECT_TRUE(imported) << imported.message();
+    return imported ? (*imported)["displayName"].get<std::string>() : std::string();
+  };
+
+  // Unchanged: the previewed index is stored. The file is rewritten behind the host's back with
+  // the same size and change time, which only a kept preview would not notice.
+  write(spec("Alpha"));
+  ASSERT_TRUE(call("spec_preview", fromFile));
+  const auto changed = std::filesystem::last_write_time(file);
+  write(spec("Omega"));
+  std::filesystem::last_write_time(file, changed);
+  EXPECT_EQ(importedName(fromFile), "Alpha");
+  // A preview serves one import; the next reads the file.
+  EXPECT_EQ(importedName(fromFile), "Omega");
+
+  // Changed size: read again.
+  write(spec("Alpha"));
+  ASSERT_TRUE(call("spec_preview", fromFile));
+  write(spec("Longer title"));
+  EXPECT_EQ(importedName(fromFile), "Longer title");
+
+  // Other arguments: another document.
+  ASSERT_TRUE(call("spec_preview", {{"from", "paste"}, {"text", spec("Pasted")}}));
+  EXPECT_EQ(importedName({{"from", "paste"}, {"text", spec("Other")}}), "Other");
+  ASSERT_TRUE(call("spec_preview", {{"from", "paste"}, {"text", spec("Pasted")}}));
+  EXPECT_EQ(importedName({{"from", "paste"}, {"text", spec("Pasted")}, {"displayName", "Mine"}}),
+            "Mine");
+}
+
 TEST_F(SpecCommandsTest, RefusalsComeBackAsErrors) {
   EXPECT_EQ(call("spec_import", {{"from", "paste"}, {"text", "curl https://x.test"}}).message(),
             "This looks like a cURL command, not an OpenAPI spec. Use the Import button in the "
