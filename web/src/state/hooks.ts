@@ -4,6 +4,7 @@ import {
   useCallback,
   useContext,
   useEffect,
+  useLayoutEffect,
   useRef,
   useState,
   useSyncExternalStore,
@@ -68,32 +69,54 @@ export function useDispatch(): (action: StoreAction) => Promise<void> {
 }
 
 /**
- * A field's local draft in front of a mirrored value. Typing changes the draft at once and
- * commits each change; while commits are in flight the draft wins, so late echoes of earlier
- * keystrokes never move the text under the caret. Once every commit is answered the mirror is
- * the truth again: a change made elsewhere, or a commit the host refused, shows up then.
+ * A field's local draft in front of a mirrored value. Typing changes the draft at once; the
+ * field keeps one commit in flight, and what is typed meanwhile waits as a single commit of the
+ * latest text, sent once the one in flight settles. So the host sees the texts in the order they
+ * were typed and ends with the last, and fast typing costs a few round trips instead of one per
+ * keystroke. While a commit is in flight or waiting the draft wins, so late echoes never move
+ * the text under the caret. After that the mirror is the truth again: a change made elsewhere,
+ * or a commit the host refused, shows up then.
  */
 export function useDraft<T>(value: T, commit: (next: T) => Promise<void>): [T, (next: T) => void] {
   const [draft, setDraft] = useState(value);
-  const inFlight = useRef(0);
+  const line = useRef<{ busy: boolean; waiting: { next: T } | null }>({ busy: false, waiting: null });
+  // Read when a commit goes out: a waiting text is sent with the commit of the latest render,
+  // whose closure knows the surroundings (the rest of a row, say) as they are now.
+  const latestCommit = useRef(commit);
   const [settled, setSettled] = useState(0);
 
+  useLayoutEffect(() => {
+    latestCommit.current = commit;
+  }, [commit]);
+
   useEffect(() => {
-    if (inFlight.current === 0) setDraft(value);
+    if (!line.current.busy) setDraft(value);
   }, [value, settled]);
+
+  const send = useCallback((next: T) => {
+    const state = line.current;
+    state.busy = true;
+    void latestCommit.current(next)
+      .catch(() => undefined) // the caller's commit reports its own failures
+      .finally(() => {
+        const waiting = state.waiting;
+        state.waiting = null;
+        // Sent even when the field is gone by now: it is text the user typed.
+        if (waiting != null) send(waiting.next);
+        else {
+          state.busy = false;
+          setSettled((n) => n + 1);
+        }
+      });
+  }, []);
 
   const change = useCallback(
     (next: T) => {
       setDraft(next);
-      inFlight.current += 1;
-      void commit(next)
-        .catch(() => undefined) // the caller's commit reports its own failures
-        .finally(() => {
-          inFlight.current -= 1;
-          if (inFlight.current === 0) setSettled((n) => n + 1);
-        });
+      if (line.current.busy) line.current.waiting = { next };
+      else send(next);
     },
-    [commit],
+    [send],
   );
 
   return [draft, change];

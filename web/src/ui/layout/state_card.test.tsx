@@ -58,12 +58,11 @@ describe('state card', () => {
     await vi.waitFor(() => expect(echo.textContent).toBe('h'));
     expect(input.value).toBe('htt');
 
-    for (const url of ['ht', 'htt']) {
-      await vi.waitFor(() => expect(fake.heldReplyCount()).toBe(1));
-      await act(async () => fake.releaseReply());
-      await vi.waitFor(() => expect(echo.textContent).toBe(url));
-      expect(input.value).toBe('htt');
-    }
+    // "ht" and "htt" were typed while "h" was in flight: only the latest goes after it.
+    await vi.waitFor(() => expect(fake.heldReplyCount()).toBe(1));
+    await act(async () => fake.releaseReply());
+    await vi.waitFor(() => expect(echo.textContent).toBe('htt'));
+    expect(input.value).toBe('htt');
   });
 
   it('shows a change made elsewhere once its own edits are answered', async () => {
