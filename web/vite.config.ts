@@ -1,10 +1,11 @@
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
+import { antdStaticStyles } from './scripts/antd_static_styles.ts';
 
 // The host serves dist/ at '/', in the desktop window and in `vorlent serve` alike.
 export default defineConfig({
   base: '/',
-  plugins: [react()],
+  plugins: [react(), antdStaticStyles()],
   build: {
     outDir: 'dist',
     emptyOutDir: true,

@@ -1,9 +1,10 @@
-import { useEffect } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { App, Button, ConfigProvider } from 'antd';
 import { useAppSelector, useMirror, useMirrorStatus } from '../../state/hooks';
 import { AppLayout } from './app_layout';
 import { installCloseHandshake } from './close_handshake';
 import { HostNotifications } from './host_notifications';
+import { hasStaticStyles, loadStaticStyles } from './static_styles';
 import { applyDocumentTheme, themeConfigFor, useThemeMode } from './theme';
 import '../startup/startup.css';
 
@@ -32,6 +33,10 @@ export function AppRoot() {
   }
 
   // Until the state arrives nothing knows the user's theme: this screen follows the system's.
+  return <LoadingScreen />;
+}
+
+function LoadingScreen() {
   return (
     <div className="startup-screen startup-loading" role="status" aria-live="polite">
       Loading...
@@ -41,9 +46,15 @@ export function AppRoot() {
 
 function ThemedApp() {
   const mode = useThemeMode(useAppSelector((state) => state.ui.theme));
+  const firstMode = useRef(mode);
+  const [stylesReady, setStylesReady] = useState(!hasStaticStyles);
 
   useEffect(() => applyDocumentTheme(mode), [mode]);
+  useEffect(() => {
+    void loadStaticStyles(firstMode.current).then(() => setStylesReady(true));
+  }, []);
 
+  if (!stylesReady) return <LoadingScreen />;
   return (
     <ConfigProvider theme={themeConfigFor(mode)}>
       <App>
