@@ -1,6 +1,6 @@
 // antd's styles for one theme as a stylesheet, made at build time. At run time antd would build
 // the same rules in script and insert them one <style> at a time while the first screen renders,
-// which was the largest part of the page's start-up; with the sheet loaded first it finds each
+// which was the largest part of the served page's start-up; with the sheet loaded first it finds each
 // component's rules listed there and skips that work.
 import { createElement, type ComponentType, type ReactNode } from 'react';
 import { renderToString } from 'react-dom/server';

@@ -19,6 +19,13 @@ interface Choices {
   parallel: boolean;
 }
 
+/** A run's results as the progress events brought them: iterations done, and the one going on. */
+interface Streamed {
+  finished: RunSummary[];
+  current: RunSummary | null;
+}
+const NOTHING_STREAMED: Streamed = { finished: [], current: null };
+
 type Phase = { kind: 'form' } | { kind: 'running'; runId: string | null; stopping: boolean } | { kind: 'result'; summary: RunSummary | null };
 
 // Plain marks, no component per line: a run streams thousands of lines and each mounted
@@ -128,8 +135,7 @@ export function RunDialog({ collection, onClose }: { collection: Collection; onC
     parallel: false,
   }));
   const [phase, setPhase] = useState<Phase>({ kind: 'form' });
-  const [finished, setFinished] = useState<RunSummary[]>([]);
-  const [current, setCurrent] = useState<RunSummary | null>(null);
+  const [{ finished, current }, setShown] = useState<Streamed>(NOTHING_STREAMED);
   const runIdRef = useRef<string | null>(null);
 
   // Events can come before the answer that names the run (a fast run may even finish first):
@@ -138,13 +144,12 @@ export function RunDialog({ collection, onClose }: { collection: Collection; onC
 
   // What the events brought so far, kept apart from the rendered state: the closing event comes
   // right after the last progress event, before a render has taken that one in.
-  const streamed = useRef<{ finished: RunSummary[]; current: RunSummary | null }>({ finished: [], current: null });
+  const streamed = useRef<Streamed>(NOTHING_STREAMED);
   const onProgress = ({ summary, resultsFrom }: EventPayloads['runner/progress']) => {
     const before = streamed.current;
     const done = before.current != null && before.current.iteration !== summary.iteration ? [...before.finished, before.current] : before.finished;
     streamed.current = { finished: done, current: mergeProgress(before.current, summary, resultsFrom) };
-    setFinished(done);
-    setCurrent(streamed.current.current);
+    setShown(streamed.current);
   };
   const onFinished = ({ summary, resultsFrom, notice }: EventPayloads['runner/finished']) => {
     runIdRef.current = null;
@@ -182,9 +187,8 @@ export function RunDialog({ collection, onClose }: { collection: Collection; onC
 
   const start = () => {
     early.current = [];
-    streamed.current = { finished: [], current: null };
-    setFinished([]);
-    setCurrent(null);
+    streamed.current = NOTHING_STREAMED;
+    setShown(NOTHING_STREAMED);
     setPhase({ kind: 'running', runId: null, stopping: false });
     runCollection({
       collectionId: collection.id,
