@@ -402,11 +402,13 @@ TEST_F(CollectionRunnerTest, ParallelRunsKeepToTheirBounds) {
   };
   const std::vector<Case> cases = {
       {"per host", {2, 64}, std::vector<std::string>(6, "127.0.0.1"), 2, 2},
+      // Each host may have up to six; the total of three is the bound that holds, so one host
+      // may have all three when the other's requests finish first.
       {"in all",
        {6, 3},
        {"127.0.0.1", "localhost", "127.0.0.1", "localhost", "127.0.0.1", "localhost"},
        3,
-       2},
+       3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
