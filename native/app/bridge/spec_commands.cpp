@@ -189,8 +189,10 @@ void SpecCommands::registerCommands(CommandTable& table) {
       }
       auto key = previewKey(copy);
       auto result = std::make_shared<specs::ImportPreview>(preview(copy, *source));
-      reply(specs::previewJson(*result));
+      Json json = specs::previewJson(*result);
+      // Kept before the reply: the page may ask for the import the moment the preview arrives.
       keepPreview(std::move(key), std::move(result));
+      reply(std::move(json));
     });
   });
 
