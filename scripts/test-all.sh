@@ -81,23 +81,41 @@ seed_corpus() {
   done
 }
 
+# fuzz_one FUZZER: a short run of one fuzzer from its seeds; its pass or fail goes to the steps.
+fuzz_one() {
+  local fuzzer=$1 name corpus status=0
+  name=$(basename "$fuzzer")
+  corpus=$(mktemp -d)
+  # The corpus folder is the fuzzer's own: it writes the new inputs it finds there.
+  if seed_corpus "${name#vorlent_fuzz_}" "$corpus" &&
+    "$fuzzer" -max_total_time=15 -rss_limit_mb=4096 "$corpus" >"$results/$name.log" 2>&1; then
+    printf '%s\tpass\n' "fuzz-$name" >>"$steps"
+  else
+    printf '%s\tfail\n' "fuzz-$name" >>"$steps"
+    tail -30 "$results/$name.log"
+    status=1
+  fi
+  rm -rf "$corpus"
+  return $status
+}
+
+# Each fuzzer is single-threaded and runs for a fixed time, so they run one per core.
 fuzz_smoke() {
   cmake --build build-sanitize --target vorlent_fuzzers -j "$(nproc)" || return 1
-  local failed=0 fuzzer name corpus
+  local failed=0 fuzzer running=0 cores
+  cores=$(nproc)
   for fuzzer in build-sanitize/native/fuzz/vorlent_fuzz_*; do
     [ -x "$fuzzer" ] || continue
-    name=$(basename "$fuzzer")
-    corpus=$(mktemp -d)
-    # The corpus folder is the fuzzer's own: it writes the new inputs it finds there.
-    if seed_corpus "${name#vorlent_fuzz_}" "$corpus" &&
-      "$fuzzer" -max_total_time=15 -rss_limit_mb=4096 "$corpus" >"$results/$name.log" 2>&1; then
-      printf '%s\tpass\n' "fuzz-$name" >>"$steps"
-    else
-      printf '%s\tfail\n' "fuzz-$name" >>"$steps"
-      tail -30 "$results/$name.log"
-      failed=1
+    if ((running >= cores)); then
+      wait -n || failed=1
+      running=$((running - 1))
     fi
-    rm -rf "$corpus"
+    fuzz_one "$fuzzer" &
+    running=$((running + 1))
+  done
+  while ((running > 0)); do
+    wait -n || failed=1
+    running=$((running - 1))
   done
   return $failed
 }

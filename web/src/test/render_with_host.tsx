@@ -6,6 +6,7 @@ import { createFakeStoreHost, sampleState } from '../state/fake_store_host';
 import { MirrorProvider } from '../state/hooks';
 import type { AppState } from '../state/types';
 import { installFakeIpc } from './fake_host';
+import { DetachedStyles } from './detached_styles';
 
 type Commands = Record<string, (args: Record<string, unknown>) => unknown>;
 
@@ -25,9 +26,11 @@ export async function renderWithHost(node: ReactNode, edit: (state: AppState) =>
   const mirror = createMirror(store.host);
   await mirror.loadSnapshot();
   render(
-    <App>
-      <MirrorProvider mirror={mirror}>{node}</MirrorProvider>
-    </App>,
+    <DetachedStyles>
+      <App>
+        <MirrorProvider mirror={mirror}>{node}</MirrorProvider>
+      </App>
+    </DetachedStyles>,
   );
   /** The arguments of each call of one command, in order. */
   const calls = (name: string) => ipc.invoke.mock.calls.filter(([n]) => n === name).map(([, args]) => args as Record<string, unknown>);

@@ -9,6 +9,7 @@ import type { AppState } from '../../state/types';
 import { RequestPanel } from './request_panel';
 import { SendProvider } from './send_context';
 import { useScreenTestHooks } from '../../test/screen_hooks';
+import { DetachedStyles } from '../../test/detached_styles';
 
 // The panel shows the host's verdicts from `requestView`; the request in these states is chosen
 // so that the page's own reading of it would give the opposite answer.
@@ -19,13 +20,15 @@ async function renderPanel(edit: (state: AppState) => void) {
   const mirror = createMirror(fake.host);
   await mirror.loadSnapshot();
   render(
-    <App>
-      <MirrorProvider mirror={mirror}>
-        <SendProvider>
-          <RequestPanel />
-        </SendProvider>
-      </MirrorProvider>
-    </App>,
+    <DetachedStyles>
+      <App>
+        <MirrorProvider mirror={mirror}>
+          <SendProvider>
+            <RequestPanel />
+          </SendProvider>
+        </MirrorProvider>
+      </App>
+    </DetachedStyles>,
   );
   return fake;
 }
