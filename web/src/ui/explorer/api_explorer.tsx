@@ -2,34 +2,149 @@ import { memo, useCallback, useEffect, useMemo, useRef, useState, type KeyboardE
 import { useVirtualizer } from '@tanstack/react-virtual';
 import { App, Badge, Button, Checkbox, Empty, Flex, Select, Tag, Tooltip, Typography } from 'antd';
 import { ApiOutlined, CheckSquareOutlined, DeleteOutlined, ImportOutlined } from '@ant-design/icons';
-import type { SpecOperation } from '../../bridge/commands';
+import type { SpecIndex, SpecOperation } from '../../bridge/commands';
+import type { SpecSummary } from '../../state/types';
+import type { SearchText } from '../common/search_text';
 import { useAppSelector, useDispatch } from '../../state/hooks';
 import { AddOperationsDialog, type AddedOperations } from './add_operations_dialog';
 import { explorerMethodColor, emptyListText, listKeyIntent, operationKey, ROW_HEIGHT, VIRTUAL_LIST_FROM } from './explorer_logic';
 import { ImportSpecDialog } from './import_spec_dialog';
 import { OperationDetail } from './operation_detail';
-import { useOperationResults, useSpecIndex } from './use_spec_index';
+import { useOperationResults, useSpecIndex, type OperationFilters } from './use_spec_index';
 import './explorer.css';
 
+interface SpecHeaderProps {
+  specs: readonly SpecSummary[];
+  active: SpecSummary | null;
+  multi: boolean;
+  onMulti(on: boolean): void;
+}
+
+// Apart from the list, and drawn again only when the specs or multi-select change: a key typed
+// in the search box brings new rows, never a new header.
+const SpecHeader = memo(function SpecHeader({ specs, active, multi, onMulti }: SpecHeaderProps) {
+  const dispatch = useDispatch();
+  return (
+    <>
+      {specs.length > 1 && (
+        <Select
+          aria-label="Spec"
+          placeholder="Select a spec"
+          value={active?.id ?? null}
+          onChange={(id: string) => void dispatch({ type: 'openapi/setActiveSpec', payload: id })}
+          options={specs.map((s) => ({ value: s.id, label: `${s.displayName} v${s.version} (${s.operationCount})` }))}
+        />
+      )}
+      {active != null && (
+        <Flex align="center" gap={6} wrap>
+          <Typography.Text strong ellipsis style={{ maxWidth: '100%' }} data-testid="spec-title">
+            {active.displayName}
+          </Typography.Text>
+          <Typography.Text type="secondary">{`v${active.version}`}</Typography.Text>
+          <Tooltip title={`${active.counts.ready} ready`}>
+            <Badge count={active.counts.ready} color="green" showZero overflowCount={99999} />
+          </Tooltip>
+          {active.counts.warning > 0 && (
+            <Tooltip title={`${active.counts.warning} with warnings`}>
+              <Badge count={active.counts.warning} color="orange" overflowCount={99999} />
+            </Tooltip>
+          )}
+          <span style={{ flex: 1 }} />
+          <Tooltip title={multi ? 'Exit multi-select' : 'Select multiple'}>
+            <Button
+              size="small"
+              type={multi ? 'primary' : 'text'}
+              icon={<CheckSquareOutlined />}
+              aria-label={multi ? 'Exit multi-select' : 'Select multiple'}
+              onClick={() => onMulti(!multi)}
+            />
+          </Tooltip>
+          <Tooltip title="Delete spec">
+            <Button
+              size="small"
+              type="text"
+              danger
+              icon={<DeleteOutlined />}
+              aria-label="Delete spec"
+              onClick={() => void dispatch({ type: 'openapi/removeSpec', payload: active.id })}
+            />
+          </Tooltip>
+        </Flex>
+      )}
+    </>
+  );
+});
+
+const OperationFilterBar = memo(function OperationFilterBar({ index, filters }: { index: SpecIndex | null; filters: OperationFilters }) {
+  const dispatch = useDispatch();
+  // Made once per index: a new array on every render made the select take all its options again.
+  const tagOptions = useMemo(() => index?.stats.tags.map((t) => ({ value: t, label: t })) ?? [], [index]);
+  if (index == null) return null;
+  return (
+    <>
+      {index.stats.methods.length > 0 && (
+        <Flex gap={4} wrap data-testid="method-filters">
+          {index.stats.methods.map((method) => {
+            const on = filters.methods.includes(method);
+            return (
+              <Tag.CheckableTag
+                key={method}
+                checked={on}
+                className={`method-tag${on ? '' : ' dimmed'}`}
+                style={{ background: on ? explorerMethodColor(method) : undefined, color: on ? '#fff' : explorerMethodColor(method), borderColor: explorerMethodColor(method) }}
+                onChange={() => void dispatch({ type: 'openapi/toggleMethodFilter', payload: method })}
+              >
+                {method}
+              </Tag.CheckableTag>
+            );
+          })}
+        </Flex>
+      )}
+      {index.stats.tags.length > 0 && (
+        <Select
+          aria-label="Tag"
+          placeholder="Tag"
+          allowClear
+          size="small"
+          value={filters.tag ?? undefined}
+          onChange={(tag?: string) => void dispatch({ type: 'openapi/setTagFilter', payload: tag ?? null })}
+          options={tagOptions}
+        />
+      )}
+    </>
+  );
+});
+
+const ImportAnotherButton = memo(function ImportAnotherButton({ onClick }: { onClick(): void }) {
+  return (
+    <Button block icon={<ImportOutlined />} onClick={onClick}>
+      Import Another Spec
+    </Button>
+  );
+});
+
 /** The OpenAPI panel: the imported specs, their operations with search and filters, and adding them. */
-export function ApiExplorer({ search }: { search: string }) {
+export function ApiExplorer({ search }: { search: SearchText }) {
   const { message } = App.useApp();
   const dispatch = useDispatch();
   const openapi = useAppSelector((s) => s.openapi);
   const { specs, activeSpecId, selectedOperationId, filters } = openapi;
   const active = specs.find((s) => s.id === activeSpecId) ?? null;
   const { index, loading, error } = useSpecIndex(active?.id ?? null, active?.importedAt ?? null);
-  const results = useOperationResults(active?.id ?? null, index, { search, methods: filters.methods, tag: filters.tag });
+  const results = useOperationResults(active?.id ?? null, index, search, filters);
 
   const [importOpen, setImportOpen] = useState(false);
   const [multi, setMulti] = useState(false);
   const [picked, setPicked] = useState<ReadonlySet<string>>(new Set());
   const [adding, setAdding] = useState<SpecOperation[] | null>(null);
 
-  const leaveMulti = () => {
+  const leaveMulti = useCallback(() => {
     setMulti(false);
     setPicked(new Set());
-  };
+  }, []);
+  const onMulti = useCallback((on: boolean) => (on ? setMulti(true) : leaveMulti()), [leaveMulti]);
+  const openImport = useCallback(() => setImportOpen(true), []);
+  const closeImport = useCallback(() => setImportOpen(false), []);
 
   // A different spec has other operations: a selection of the old one means nothing there.
   useEffect(() => {
@@ -41,9 +156,6 @@ export function ApiExplorer({ search }: { search: string }) {
     () => (selectedOperationId == null ? null : (index?.operations.find((op) => operationKey(op) === selectedOperationId) ?? null)),
     [index, selectedOperationId],
   );
-
-  // Made once per index: a new array on every key made the select take all its options again.
-  const tagOptions = useMemo(() => index?.stats.tags.map((t) => ({ value: t, label: t })) ?? [], [index]);
 
   const afterAdd = (added: AddedOperations) => {
     const open = () => {
@@ -87,7 +199,7 @@ export function ApiExplorer({ search }: { search: string }) {
 
   const dialogs = (
     <>
-      <ImportSpecDialog open={importOpen} onClose={() => setImportOpen(false)} />
+      <ImportSpecDialog open={importOpen} onClose={closeImport} />
       {adding != null && active != null && (
         <AddOperationsDialog specId={active.id} operations={adding} onClose={() => setAdding(null)} onAdded={afterAdd} />
       )}
@@ -115,59 +227,16 @@ export function ApiExplorer({ search }: { search: string }) {
     );
   }
 
-  const filtering = search !== '' || filters.methods.length > 0 || filters.tag != null;
-  const listed = results ?? [];
+  const answered = results?.search ?? '';
+  const filtering = answered !== '' || filters.methods.length > 0 || filters.tag != null;
+  const listed = results?.ops ?? [];
   const pickedCount = picked.size;
 
   return (
     <div className="api-explorer" data-testid="api-explorer">
       <div className="api-explorer-columns">
         <div className="api-explorer-list-column">
-          {specs.length > 1 && (
-            <Select
-              aria-label="Spec"
-              placeholder="Select a spec"
-              value={active?.id ?? null}
-              onChange={(id: string) => void dispatch({ type: 'openapi/setActiveSpec', payload: id })}
-              options={specs.map((s) => ({ value: s.id, label: `${s.displayName} v${s.version} (${s.operationCount})` }))}
-            />
-          )}
-          {active != null && (
-            <Flex align="center" gap={6} wrap>
-              <Typography.Text strong ellipsis style={{ maxWidth: '100%' }} data-testid="spec-title">
-                {active.displayName}
-              </Typography.Text>
-              <Typography.Text type="secondary">{`v${active.version}`}</Typography.Text>
-              <Tooltip title={`${active.counts.ready} ready`}>
-                <Badge count={active.counts.ready} color="green" showZero overflowCount={99999} />
-              </Tooltip>
-              {active.counts.warning > 0 && (
-                <Tooltip title={`${active.counts.warning} with warnings`}>
-                  <Badge count={active.counts.warning} color="orange" overflowCount={99999} />
-                </Tooltip>
-              )}
-              <span style={{ flex: 1 }} />
-              <Tooltip title={multi ? 'Exit multi-select' : 'Select multiple'}>
-                <Button
-                  size="small"
-                  type={multi ? 'primary' : 'text'}
-                  icon={<CheckSquareOutlined />}
-                  aria-label={multi ? 'Exit multi-select' : 'Select multiple'}
-                  onClick={() => (multi ? leaveMulti() : setMulti(true))}
-                />
-              </Tooltip>
-              <Tooltip title="Delete spec">
-                <Button
-                  size="small"
-                  type="text"
-                  danger
-                  icon={<DeleteOutlined />}
-                  aria-label="Delete spec"
-                  onClick={() => void dispatch({ type: 'openapi/removeSpec', payload: active.id })}
-                />
-              </Tooltip>
-            </Flex>
-          )}
+          <SpecHeader specs={specs} active={active} multi={multi} onMulti={onMulti} />
           {multi && (
             <Flex align="center" gap={8} wrap data-testid="multi-bar">
               <Typography.Text>{`${pickedCount} selected`}</Typography.Text>
@@ -189,49 +258,21 @@ export function ApiExplorer({ search }: { search: string }) {
               </Button>
             </Flex>
           )}
-          {index != null && index.stats.methods.length > 0 && (
-            <Flex gap={4} wrap data-testid="method-filters">
-              {index.stats.methods.map((method) => {
-                const on = filters.methods.includes(method);
-                return (
-                  <Tag.CheckableTag
-                    key={method}
-                    checked={on}
-                    className={`method-tag${on ? '' : ' dimmed'}`}
-                    style={{ background: on ? explorerMethodColor(method) : undefined, color: on ? '#fff' : explorerMethodColor(method), borderColor: explorerMethodColor(method) }}
-                    onChange={() => void dispatch({ type: 'openapi/toggleMethodFilter', payload: method })}
-                  >
-                    {method}
-                  </Tag.CheckableTag>
-                );
-              })}
-            </Flex>
-          )}
-          {index != null && index.stats.tags.length > 0 && (
-            <Select
-              aria-label="Tag"
-              placeholder="Tag"
-              allowClear
-              size="small"
-              value={filters.tag ?? undefined}
-              onChange={(tag?: string) => void dispatch({ type: 'openapi/setTagFilter', payload: tag ?? null })}
-              options={tagOptions}
-            />
-          )}
+          <OperationFilterBar index={index} filters={filters} />
           {loading ? (
             <Typography.Text type="secondary">Loading operations...</Typography.Text>
           ) : error != null ? (
             <Typography.Text type="danger">{`Failed to load spec: ${error}`}</Typography.Text>
           ) : index == null ? (
             <Typography.Text type="secondary">Select a spec to view operations</Typography.Text>
-          ) : results != null && results.length === 0 ? (
+          ) : results != null && results.ops.length === 0 ? (
             <Typography.Text type="secondary" data-testid="operations-empty">
               {emptyListText(filtering)}
             </Typography.Text>
           ) : (
             <OperationList
               operations={listed}
-              search={search}
+              search={answered}
               multi={multi}
               picked={picked}
               selectedKey={selectedOperationId}
@@ -246,9 +287,7 @@ export function ApiExplorer({ search }: { search: string }) {
               onLeaveMulti={leaveMulti}
             />
           )}
-          <Button block icon={<ImportOutlined />} onClick={() => setImportOpen(true)}>
-            Import Another Spec
-          </Button>
+          <ImportAnotherButton onClick={openImport} />
         </div>
         {selected != null && active != null && (
           <div className="api-explorer-detail">

@@ -1,4 +1,4 @@
-import { useRef, useState } from 'react';
+import { memo, useRef, useState } from 'react';
 import { Alert, App, Button, Flex, Input, Modal, Space, Spin, Tabs, Tag, Typography } from 'antd';
 import { CloudDownloadOutlined, FileTextOutlined, InboxOutlined, SnippetsOutlined } from '@ant-design/icons';
 import { importSpec, openFileDialog, previewSpec, type SpecPreview, type SpecSourceArgs } from '../../bridge/commands';
@@ -21,7 +21,8 @@ interface Props {
   onClose(): void;
 }
 
-export function ImportSpecDialog({ open, onClose }: Props) {
+// Memoised: the explorer draws again on every search answer, while this dialog is mostly closed.
+export const ImportSpecDialog = memo(function ImportSpecDialog({ open, onClose }: Props) {
   const { message } = App.useApp();
   const [tab, setTab] = useState<TabKey>('file');
   const [fileName, setFileName] = useState<string | null>(null);
@@ -263,7 +264,7 @@ export function ImportSpecDialog({ open, onClose }: Props) {
       />
     </Modal>
   );
-}
+});
 
 function ResultArea({
   busy,

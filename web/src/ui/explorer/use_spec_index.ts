@@ -1,6 +1,7 @@
 import { useEffect, useMemo, useState } from 'react';
 import { loadSpecIndex, searchSpecOperationIds, type SpecIndex, type SpecOperation } from '../../bridge/commands';
 import { errorText } from '../../bridge/host_ipc';
+import type { SearchText } from '../common/search_text';
 
 // Loaded indexes for the life of the page: switching back to a spec shows it at once. They are
 // kept per import, not per spec id: the id comes from the document, so deleting a spec and
@@ -46,47 +47,62 @@ export function useSpecIndex(specId: string | null, importedAt: string | null): 
   return state;
 }
 
-export interface OperationQuery {
-  search: string;
+export interface OperationFilters {
   methods: string[];
   tag: string | null;
 }
 
+/** The operations the list shows, best first, and the search text they answer. */
+export interface OperationResults {
+  search: string;
+  ops: SpecOperation[];
+}
+
 /**
- * The operations the list shows, best first. The host ranks them (it holds the index too) and
- * answers only their ids, which the page maps onto the index it loaded once; an answer that
- * comes after a newer query is dropped.
+ * The operations the list shows. The host ranks them (it holds the index too) and answers only
+ * their ids, which the page maps onto the index it loaded once. Each change of the search text
+ * asks the host at once, from the key's own task, rather than after a render: the answer can
+ * then be drawn in the key's frame. An answer that comes after a newer question is dropped.
  */
-export function useOperationResults(specId: string | null, index: SpecIndex | null, query: OperationQuery): SpecOperation[] | null {
+export function useOperationResults(
+  specId: string | null,
+  index: SpecIndex | null,
+  search: SearchText,
+  filters: OperationFilters,
+): OperationResults | null {
   const byId = useMemo(() => new Map(index?.operations.map((op) => [op.id, op]) ?? []), [index]);
-  const [results, setResults] = useState<{ key: string; specId: string; ops: SpecOperation[] } | null>(null);
-  const { search, tag } = query;
-  const methods = query.methods.join(',');
-  const key = `${specId}\u0000${search}\u0000${methods}\u0000${tag ?? ''}`;
+  const [results, setResults] = useState<(OperationResults & { specId: string }) | null>(null);
+  const { tag } = filters;
+  const methods = filters.methods.join(',');
   useEffect(() => {
-    if (specId == null || index == null) return;
-    let current = true;
-    searchSpecOperationIds({
-      id: specId,
-      query: search,
-      limit: 10000,
-      ...(methods !== '' ? { methods: methods.split(',') } : {}),
-      ...(tag != null ? { tags: [tag] } : {}),
-    }).then(
-      (ids) => {
-        if (!current) return;
-        const ops = ids.map((id) => byId.get(id)).filter((op): op is SpecOperation => op != null);
-        setResults({ key, specId, ops });
-      },
-      () => {
-        if (current) setResults({ key, specId, ops: [] });
-      },
-    );
-    return () => {
-      current = false;
+    if (specId == null || index == null) return undefined;
+    let asked = 0;
+    let live = true;
+    const ask = () => {
+      const question = ++asked;
+      const text = search.get();
+      const answer = (ops: SpecOperation[]) => {
+        if (live && question === asked) setResults({ specId, search: text, ops });
+      };
+      searchSpecOperationIds({
+        id: specId,
+        query: text,
+        limit: 10000,
+        ...(methods !== '' ? { methods: methods.split(',') } : {}),
+        ...(tag != null ? { tags: [tag] } : {}),
+      }).then(
+        (ids) => answer(ids.map((id) => byId.get(id)).filter((op): op is SpecOperation => op != null)),
+        () => answer([]),
+      );
     };
-  }, [specId, index, byId, search, methods, tag, key]);
+    ask();
+    const stop = search.subscribe(ask);
+    return () => {
+      live = false;
+      stop();
+    };
+  }, [specId, index, byId, search, methods, tag]);
   if (index == null || results == null || results.specId !== specId) return null;
-  // While a newer query runs, the last answer stays on screen rather than an empty list.
-  return results.ops;
+  // While a newer question runs, the last answer stays on screen rather than an empty list.
+  return results;
 }

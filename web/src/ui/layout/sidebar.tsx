@@ -35,7 +35,8 @@ import { WorkspaceStatusIndicator } from '../workspace/workspace_status';
 import { WorkspaceManager } from '../workspace/workspace_manager';
 import { rememberRecent, type RecentItem } from './recent_items';
 import { SIDEBAR_DEFAULT, SIDEBAR_MAX, SIDEBAR_MIN, clampSidebarWidth } from './sidebar_size';
-import { SidebarSearchBox, WithSearchText, useSearchTextHolder } from './sidebar_search';
+import { useSearchTextHolder } from '../common/search_text';
+import { SidebarSearchBox, WithSearchText } from './sidebar_search';
 import { HelpDialog, pageTourStarter } from '../help/help_dialog';
 import { SettingsDialog } from '../settings/settings_dialog';
 import { EditorFontSize } from '../settings/editor_font_size';
@@ -380,7 +381,7 @@ export function Sidebar({ onNewRequest }: SidebarProps) {
         )}
         {panel === 'openapi' && (
           <ErrorBoundary fallback={<Typography.Text type="danger">Failed to load OpenAPI explorer</Typography.Text>}>
-            <WithSearchText holder={search}>{(text) => <ApiExplorer search={text} />}</WithSearchText>
+            <ApiExplorer search={search} />
           </ErrorBoundary>
         )}
         {showWelcome && !welcomeClosed && (

@@ -14,6 +14,7 @@ import { errorText } from '../../bridge/host_ipc';
 import { useAppSelector, useDispatch } from '../../state/hooks';
 import type { HistoryEntry, RecentItem, RequestSpec } from '../../state/types';
 import { methodColor } from '../editor/method_color';
+import { afterPaint } from '../common/after_paint';
 import { pickRecent, pickResult, type Pick } from './pick';
 import {
   buildSearchIndex,
@@ -29,6 +30,8 @@ import './palette.css';
 
 export const DEBOUNCE_MS = 150;
 const FOCUS_DELAY_MS = 100;
+// More than the list's 400 px show at once.
+const FIRST_SCREEN_ROWS = 10;
 
 const GROUP_TITLES: Record<ResultType, string> = {
   collection: 'Collections',
@@ -130,6 +133,28 @@ const Row = memo(function Row({ index, selected, type, method, name, subtitle, p
 });
 
 /**
+ * How many of `results` to draw: a new list draws its first screen in the frame that follows the
+ * search and the rest after that frame, so a key is not held up by rows below the fold.
+ */
+function useRowsDrawn(results: readonly unknown[]): number {
+  const [drawn, setDrawn] = useState({ of: results, rows: FIRST_SCREEN_ROWS });
+  const current = drawn.of === results ? drawn : { of: results, rows: FIRST_SCREEN_ROWS };
+  if (current !== drawn) setDrawn(current);
+  const rest = current.rows < results.length;
+  useEffect(() => {
+    if (!rest) return undefined;
+    let live = true;
+    afterPaint(() => {
+      if (live) setDrawn({ of: results, rows: results.length });
+    });
+    return () => {
+      live = false;
+    };
+  }, [results, rest]);
+  return current.rows;
+}
+
+/**
  * The whole-workspace quick find. Only the open palette reads the records, so a change to the
  * collections while it is closed costs nothing here.
  */
@@ -219,6 +244,7 @@ function PaletteBody({ onClose, onSelectRequest, onSelectHistory }: Omit<SearchP
   const results = useMemo(() => search(index, query), [index, query]);
   const showingRecent = searchTerm(query) === '';
   const rowCount = showingRecent ? recents.length : results.length;
+  const rowsDrawn = useRowsDrawn(results);
 
   // Each new query starts the selection at its first row, in the same render.
   const takeQuery = useCallback((text: string) => {
@@ -308,7 +334,7 @@ function PaletteBody({ onClose, onSelectRequest, onSelectHistory }: Omit<SearchP
   } else if (results.length === 0) {
     body = <div className="palette-empty">No results for &quot;{query}&quot;</div>;
   } else {
-    body = results.map((result, i) => {
+    body = results.slice(0, rowsDrawn).map((result, i) => {
       return (
         <div key={`${result.type}:${result.id}`}>
           {i === 0 || results[i - 1]!.type !== result.type ? <div className="palette-group">{GROUP_TITLES[result.type]}</div> : null}
