@@ -60,6 +60,9 @@ async function installSearchProbe(page: Page) {
     w.__pending = [];
     const original = window.fetch.bind(window);
     window.fetch = (async (input: RequestInfo | URL, init?: RequestInit) => {
+      if (typeof init?.body === 'string' && init.body.includes('spec_search_operations')) {
+        (window as unknown as { __searchRequest: { url: string; init: RequestInit } }).__searchRequest = { url: String(input), init };
+      }
       const reply = await original(input, init);
       if (typeof init?.body === 'string' && init.body.includes('spec_search_operations')) {
         await reply.clone().text();
@@ -77,6 +80,38 @@ async function installSearchProbe(page: Page) {
       },
       true,
     );
+  });
+}
+
+/**
+ * The floor under (a) in this page: a bare text field laid over the page whose every change asks
+ * the host the same search the explorer asks, draws nothing with the answer, and is sampled the
+ * same way (keydown to the first frame after the answer). What the explorer adds is its own.
+ */
+async function installFloorProbe(page: Page) {
+  await page.evaluate(() => {
+    const w = window as unknown as { __samples: number[]; __searchRequest: { url: string; init: RequestInit } };
+    w.__samples = [];
+    const field = document.createElement('input');
+    field.setAttribute('aria-label', 'Floor field');
+    field.style.cssText = 'position:fixed;top:4px;left:4px;z-index:100000;width:200px';
+    document.body.appendChild(field);
+    const { url, init } = w.__searchRequest;
+    const args = JSON.parse(init.body as string) as { name: string; args: Record<string, unknown> };
+    let pending: number | null = null;
+    field.addEventListener('keydown', () => (pending = performance.now()), true);
+    field.addEventListener('input', () => {
+      const start = pending;
+      pending = null;
+      const body = JSON.stringify({ ...args, args: { ...args.args, query: field.value } });
+      void fetch(url, { ...init, body })
+        .then((reply) => reply.text())
+        .then(() => new Promise<void>((r) => setTimeout(r, 0)))
+        .then(() => new Promise<void>((r) => requestAnimationFrame(() => setTimeout(r, 0))))
+        .then(() => {
+          if (start != null) w.__samples.push(performance.now() - start);
+        });
+    });
   });
 }
 
@@ -121,6 +156,22 @@ test('the explorer with GitHub\'s REST description', async ({ page, serveHost })
     }
     const typed = figures(await page.evaluate(() => (window as unknown as { __samples: number[] }).__samples));
     console.log(`(a) search as you type, ${pressed} keys ("${WORD}" and back, ${WORD_ROUNDS} times), keydown → frame after the answer: p50 ${typed.p50.toFixed(1)} ms, p95 ${typed.p95.toFixed(1)} ms, max ${typed.max.toFixed(1)} ms (target p95 under 16 ms)`);
+
+    // The floor under (a), typed the same way.
+    await installFloorProbe(page);
+    const field = page.getByLabel('Floor field');
+    await field.click();
+    pressed = 0;
+    for (let round = 0; round < WORD_ROUNDS; round++) {
+      for (const key of keys) {
+        await page.keyboard.press(key);
+        pressed += 1;
+        await page.waitForFunction((n) => (window as unknown as { __samples: number[] }).__samples.length >= n, pressed, { timeout: 30_000 });
+      }
+    }
+    const floor = figures(await page.evaluate(() => (window as unknown as { __samples: number[] }).__samples));
+    console.log(`(a) floor: a bare field asking the host the same search, drawing nothing: p50 ${floor.p50.toFixed(1)} ms, p95 ${floor.p95.toFixed(1)} ms, max ${floor.max.toFixed(1)} ms`);
+    await page.evaluate(() => document.querySelector('input[aria-label="Floor field"]')?.remove());
 
     // (b)
     await expect(box).toHaveValue('');

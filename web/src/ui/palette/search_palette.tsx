@@ -195,10 +195,14 @@ function SearchBox({ onQuery, onMove, onEnter }: SearchBoxProps) {
     return () => clearTimeout(timer);
   }, []);
 
-  useEffect(() => {
-    const timer = setTimeout(() => onQuery(text), DEBOUNCE_MS);
-    return () => clearTimeout(timer);
-  }, [onQuery, text]);
+  // The pause counts from the key, not from the box's render that follows it.
+  const pause = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  useEffect(() => () => clearTimeout(pause.current), []);
+  const type = (next: string) => {
+    setText(next);
+    clearTimeout(pause.current);
+    pause.current = setTimeout(() => onQuery(next), DEBOUNCE_MS);
+  };
 
   const onKeyDown = (event: React.KeyboardEvent) => {
     if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
@@ -220,7 +224,7 @@ function SearchBox({ onQuery, onMove, onEnter }: SearchBoxProps) {
       placeholder="Search collections, requests, history, environments..."
       aria-label="Search everything"
       value={text}
-      onChange={(e) => setText(e.target.value)}
+      onChange={(e) => type(e.target.value)}
       onKeyDown={onKeyDown}
       autoCapitalize="off"
       autoCorrect="off"
