@@ -263,6 +263,7 @@ void SpecCommands::registerCommands(CommandTable& table) {
                    // A page that holds the index asks per keystroke; whole operations in
                    // every reply would cost more to send and parse than the search itself.
                    const bool idsOnly = args.boolean("idsOnly");
+                   options.highlights = !idsOnly;
                    auto indexPath = indexPathOf(args.text("id"));
                    if (!indexPath) {
                      reply(Result<Json>::failure("Failed to load spec index"));

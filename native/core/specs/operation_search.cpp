@@ -42,26 +42,6 @@ std::vector<std::string> pathSegments(std::string_view path) {
   return segments;
 }
 
-double matchValue(const std::string& q, const std::vector<std::string>& words) {
-  double best = 0;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    const auto& w = words[i];
-    double first = i == 0 ? 1.3 : 1.0;
-    double value = 0;
-    if (w == q) {
-      value = 1.5 * first;
-    } else if (w.starts_with(q)) {
-      value = 1.2 * first;
-    } else if (w.find(q) != std::string::npos) {
-      value = 1.0;
-    } else if (w.size() >= 3 && q.find(w) != std::string::npos) {
-      value = 0.8;
-    }
-    best = std::max(best, value);
-  }
-  return best;
-}
-
 std::vector<std::string> textWords(const Json& op, const char* key) {
   const auto* text = textMember(op, key);
   return text ? searchWords(*text) : std::vector<std::string>{};
@@ -100,20 +80,64 @@ bool passes(const Json& op, const SearchFilters& filters) {
 
 }  // namespace
 
+OperationSearch::Words OperationSearch::wordsOf(std::vector<std::string> words) {
+  Words out;
+  for (const auto& word : words) {
+    if (!out.joined.empty()) out.joined += ' ';
+    out.joined += word;
+  }
+  out.words = std::move(words);
+  return out;
+}
+
+double OperationSearch::matchValue(const std::string& q, const Words& field) {
+  const auto& words = field.words;
+  if (field.joined.find(q) == std::string::npos) {
+    // No word holds the query word, so only a word inside the query can match.
+    if (q.size() < 3) return 0;
+    for (const auto& w : words) {
+      if (w.size() >= 3 && w.size() <= q.size() && q.find(w) != std::string::npos) return 0.8;
+    }
+    return 0;
+  }
+  double best = 0;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const auto& w = words[i];
+    double first = i == 0 ? 1.3 : 1.0;
+    double value = 0;
+    if (w == q) {
+      value = 1.5 * first;
+    } else if (w.starts_with(q)) {
+      value = 1.2 * first;
+    } else if (w.find(q) != std::string::npos) {
+      value = 1.0;
+    } else if (w.size() >= 3 && q.find(w) != std::string::npos) {
+      value = 0.8;
+    }
+    best = std::max(best, value);
+  }
+  return best;
+}
+
 OperationSearch::OperationSearch(const Json& index) {
   const auto* operations = member(index, "operations");
   if (operations == nullptr || !operations->is_array()) return;
   entries_.reserve(operations->size());
   for (const auto& op : *operations) {
-    Entry entry{&op, {}, textWords(op, "operationId"), {}, {}, textWords(op, "summary"),
-                textWords(op, "description")};
+    Entry entry{&op,
+                {},
+                wordsOf(textWords(op, "operationId")),
+                {},
+                {},
+                wordsOf(textWords(op, "summary")),
+                wordsOf(textWords(op, "description"))};
     if (const auto* method = textMember(op, "method")) {
       entry.lowerMethod = platform::toLowerAscii(*method);
     }
-    if (const auto* path = textMember(op, "path")) entry.segments = pathSegments(*path);
+    if (const auto* path = textMember(op, "path")) entry.segments = wordsOf(pathSegments(*path));
     if (const auto* tags = member(op, "tags"); tags && tags->is_array()) {
       for (const auto& tag : *tags) {
-        if (tag.is_string()) entry.tagWords.push_back(searchWords(tag.get<std::string>()));
+        if (tag.is_string()) entry.tagWords.push_back(wordsOf(searchWords(tag.get<std::string>())));
       }
     }
     entries_.push_back(std::move(entry));
@@ -133,7 +157,8 @@ std::vector<SearchHit> OperationSearch::search(std::string_view query,
       hits.push_back(std::move(hit));
       continue;
     }
-    auto note = [&hit](const char* field, const std::string& word) {
+    auto note = [&hit, &options](const char* field, const std::string& word) {
+      if (!options.highlights) return;
       auto& words = hit.highlights[field];
       if (std::find(words.begin(), words.end(), word) == words.end()) words.push_back(word);
     };
@@ -142,8 +167,7 @@ std::vector<SearchHit> OperationSearch::search(std::string_view query,
         hit.score += 150;
         note("method", q);
       }
-      auto scoreField = [&](const char* field, double weight,
-                            const std::vector<std::string>& words) {
+      auto scoreField = [&](const char* field, double weight, const Words& words) {
         double value = matchValue(q, words);
         if (value > 0) {
           hit.score += weight * value;

@@ -19,6 +19,8 @@ struct SearchFilters {
 struct SearchOptions {
   std::optional<std::size_t> limit;
   SearchFilters filters;
+  // Which words matched which field; a caller that shows only the order leaves them out.
+  bool highlights = true;
 };
 
 struct SearchHit {
@@ -41,15 +43,24 @@ class OperationSearch {
   std::vector<SearchHit> search(std::string_view query, const SearchOptions& options = {}) const;
 
  private:
+  // The words of one field, and the same words joined by spaces: a query word (letters and
+  // digits only) that the joined text does not hold is in none of the words, which rules out
+  // every match but one with a single scan.
+  struct Words {
+    std::vector<std::string> words;
+    std::string joined;
+  };
   struct Entry {
     const Json* operation;
     std::string lowerMethod;
-    std::vector<std::string> operationIdWords;
-    std::vector<std::string> segments;
-    std::vector<std::vector<std::string>> tagWords;
-    std::vector<std::string> summaryWords;
-    std::vector<std::string> descriptionWords;
+    Words operationIdWords;
+    Words segments;
+    std::vector<Words> tagWords;
+    Words summaryWords;
+    Words descriptionWords;
   };
+  static Words wordsOf(std::vector<std::string> words);
+  static double matchValue(const std::string& query, const Words& words);
   std::vector<Entry> entries_;
 };
 

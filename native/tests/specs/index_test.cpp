@@ -319,6 +319,48 @@ TEST(PreviewSpec, FailedDocumentsExplainThemselves) {
   EXPECT_FALSE(converted.conversionWarnings.empty());
 }
 
+// Each kind of match with its weight, on one operation: a field's word equal to the query word,
+// starting with it, holding it, or (three letters or more) held by it.
+TEST(SearchOperations, ScoresEachKindOfMatch) {
+  const Json index = Json::parse(R"({"operations": [{"id": "a", "method": "GET",
+      "path": "/users/{id}/settings", "operationId": "getUserSettings",
+      "summary": "List user settings", "description": "Returns the settings", "tags": ["Admin"]}]})");
+  const OperationSearch search(index);
+  struct Case {
+    const char* query;
+    double score;
+  };
+  const Case cases[] = {
+      // path first word equal, operationId holds it, summary's "user" held by it
+      {"users", 60 * 1.5 * 1.3 + 80 * 1.0 + 40 * 0.8},
+      // held by the query only: path, summary and description words inside it
+      {"usersettingsx", 60 * 0.8 + 40 * 0.8 + 20 * 0.8},
+      // starts a later word of path, summary and description; inside the operationId
+      {"set", 60 * 1.2 + 80 * 1.0 + 40 * 1.2 + 20 * 1.2},
+      {"list", 40 * 1.5 * 1.3},
+      {"ad", 50 * 1.2 * 1.3},
+      {"get", 150 + 80 * 1.2 * 1.3},
+      {"xy", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.query);
+    auto hits = search.search(c.query);
+    if (c.score == 0) {
+      EXPECT_TRUE(hits.empty());
+      continue;
+    }
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_DOUBLE_EQ(hits[0].score, c.score);
+    EXPECT_FALSE(hits[0].highlights.empty());
+    SearchOptions bare;
+    bare.highlights = false;
+    auto plain = search.search(c.query, bare);
+    ASSERT_EQ(plain.size(), 1u);
+    EXPECT_DOUBLE_EQ(plain[0].score, c.score);
+    EXPECT_TRUE(plain[0].highlights.empty());
+  }
+}
+
 TEST(SearchOperations, RanksByWhereTheWordsMatch) {
   auto built = buildSpecIndex(petstore(), IndexOptions{});
   ASSERT_TRUE(built);
