@@ -46,7 +46,9 @@ struct Core {
 
 namespace {
 
-constexpr int kIdlePollMs = 1000;
+// With nothing in flight and nothing due the thread sleeps until it is woken: every producer
+// wakes it (`curl_multi_wakeup`), so an idle app makes no periodic wakeups.
+constexpr int kIdlePollMs = 60 * 60 * 1000;
 
 // Posted tasks by due time; a multimap keeps those due together in the order they came.
 using Timers = std::multimap<Clock::time_point, std::function<void()>>;
