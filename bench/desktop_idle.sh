@@ -33,25 +33,21 @@ watch_window() {
     done
     echo "${pids[@]}"
   }
-  # CPU ticks (user + system) of the given processes.
-  ticks() {
-    local total=0 pid
+  # The sum over the given processes of what `$1 PID` prints (a process gone counts nothing).
+  sum_over() {
+    local each=$1 total=0 pid value
+    shift
     for pid in "$@"; do
-      local t
-      t=$(awk '{print $14 + $15}' "/proc/$pid/stat" 2>/dev/null) || continue
-      total=$((total + t))
+      value=$("$each" "$pid" 2>/dev/null) || continue
+      total=$((total + ${value:-0}))
     done
     echo "$total"
   }
-  pss() {
-    local total=0 pid
-    for pid in "$@"; do
-      local kib
-      kib=$(awk '/^Pss:/ {print $2}' "/proc/$pid/smaps_rollup" 2>/dev/null) || continue
-      total=$((total + ${kib:-0}))
-    done
-    awk -v k="$total" 'BEGIN {printf "%.1f", k / 1024}'
-  }
+  cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+  pss_kib() { awk '/^Pss:/ {print $2}' "/proc/$1/smaps_rollup"; }
+  # CPU ticks (user + system), and PSS in MiB, of the given processes.
+  ticks() { sum_over cpu_ticks "$@"; }
+  pss() { awk -v k="$(sum_over pss_kib "$@")" 'BEGIN {printf "%.1f", k / 1024}'; }
   # Start-up, the state restored and the page's deferred work done, before the watch begins.
   sleep 15
   kill -0 "$window" 2>/dev/null || { cat "$data/window.log" >&2; echo "the window exited" >&2; return 1; }
