@@ -59,7 +59,23 @@ watch_window() {
   start_pss=$(pss "${pids[@]}")
   local pid before=()
   for pid in "${pids[@]}"; do before+=("$(ticks "$pid")"); done
+  # Wake-ups of each thread: the context switches it made by sleeping again.
+  switches() {
+    local pid task
+    for pid in "$@"; do
+      for task in /proc/"$pid"/task/*; do
+        printf '%s %s/%s %s\n' "${task##*/}" "$(cat "/proc/$pid/comm" 2>/dev/null)" \
+          "$(cat "$task/comm" 2>/dev/null)" \
+          "$(awk '/^voluntary_ctxt_switches/ {print $2}' "$task/status" 2>/dev/null)"
+      done
+    done
+  }
+  local switches_before
+  switches_before=$(switches "${pids[@]}")
   sleep "$seconds"
+  echo "threads that woke up (wake-ups in ${seconds} s):"
+  join <(sort <<<"$switches_before") <(switches "${pids[@]}" | sort) |
+    awk '$5 > $3 {printf "  %-40s %d\n", $2, $5 - $3}' | sort -k2 -n -r
   end_ticks=$(ticks "${pids[@]}")
   end_pss=$(pss "${pids[@]}")
   local i
