@@ -83,6 +83,19 @@ async function installSearchProbe(page: Page) {
   });
 }
 
+/** Presses `keys` WORD_ROUNDS times, each key once the probe has taken the last one's sample. */
+async function typeRounds(page: Page, keys: string[]) {
+  let pressed = 0;
+  for (let round = 0; round < WORD_ROUNDS; round++) {
+    for (const key of keys) {
+      await page.keyboard.press(key);
+      pressed += 1;
+      await page.waitForFunction((n) => (window as unknown as { __samples: number[] }).__samples.length >= n, pressed, { timeout: 30_000 });
+    }
+  }
+  return figures(await page.evaluate(() => (window as unknown as { __samples: number[] }).__samples));
+}
+
 /**
  * The floor under (a) in this page: a bare text field laid over the page whose every change asks
  * the host the same search the explorer asks, draws nothing with the answer, and is sampled the
@@ -146,30 +159,15 @@ test('the explorer with GitHub\'s REST description', async ({ page, serveHost })
     const box = page.getByLabel('Search panel');
     await box.click();
     const keys = [...WORD.split(''), ...WORD.split('').map(() => 'Backspace')];
-    let pressed = 0;
-    for (let round = 0; round < WORD_ROUNDS; round++) {
-      for (const key of keys) {
-        await page.keyboard.press(key);
-        pressed += 1;
-        await page.waitForFunction((n) => (window as unknown as { __samples: number[] }).__samples.length >= n, pressed, { timeout: 30_000 });
-      }
-    }
-    const typed = figures(await page.evaluate(() => (window as unknown as { __samples: number[] }).__samples));
+    const typed = await typeRounds(page, keys);
+    const pressed = WORD_ROUNDS * keys.length;
     console.log(`(a) search as you type, ${pressed} keys ("${WORD}" and back, ${WORD_ROUNDS} times), keydown → frame after the answer: p50 ${typed.p50.toFixed(1)} ms, p95 ${typed.p95.toFixed(1)} ms, max ${typed.max.toFixed(1)} ms (target p95 under 16 ms)`);
 
     // The floor under (a), typed the same way.
     await installFloorProbe(page);
     const field = page.getByLabel('Floor field');
     await field.click();
-    pressed = 0;
-    for (let round = 0; round < WORD_ROUNDS; round++) {
-      for (const key of keys) {
-        await page.keyboard.press(key);
-        pressed += 1;
-        await page.waitForFunction((n) => (window as unknown as { __samples: number[] }).__samples.length >= n, pressed, { timeout: 30_000 });
-      }
-    }
-    const floor = figures(await page.evaluate(() => (window as unknown as { __samples: number[] }).__samples));
+    const floor = await typeRounds(page, keys);
     console.log(`(a) floor: a bare field asking the host the same search, drawing nothing: p50 ${floor.p50.toFixed(1)} ms, p95 ${floor.p95.toFixed(1)} ms, max ${floor.max.toFixed(1)} ms`);
     await page.evaluate(() => document.querySelector('input[aria-label="Floor field"]')?.remove());
 

@@ -9,7 +9,7 @@ export interface SearchText {
   subscribe(cb: () => void): () => void;
 }
 
-export function createSearchText(): SearchText {
+function createSearchText(): SearchText {
   let text = '';
   const listeners = new Set<() => void>();
   return {
